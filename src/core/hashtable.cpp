@@ -1,0 +1,154 @@
+// Chained hash table: fixed 256 buckets, entries prepended, never removed.
+#include "core/hashtable.h"
+
+#include "core/hutil.h"
+
+#include <cstring>
+
+namespace {
+
+int32_t default_compare(const void* a, const void* b) {
+    return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}
+
+uint32_t shl(uint32_t h, int n) { return h << n; }
+
+int32_t bucket_of(const HashTable* table, const void* key) {
+    return table->ops.hash(key) & 0xFF;
+}
+
+HashEntry* find_entry(const HashTable* table, const void* key) {
+    for (HashEntry* e = table->buckets[bucket_of(table, key)]; e != nullptr; e = e->next) {
+        if (table->ops.compare(e->key, key) == 0) {
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+int32_t insert(HashTable* table, const void* key, void* value, bool copy_value) {
+    HashEntry* e = find_entry(table, key);
+    if (e != nullptr) {
+        if (copy_value) {
+            void* old = e->value;
+            e->value = table->ops.value_copy ? table->ops.value_copy(value) : value;
+            if (table->ops.value_release != nullptr && old != nullptr) {
+                table->ops.value_release(old);
+            }
+        } else {
+            e->value = value;
+        }
+        return 1;
+    }
+    auto* entry = static_cast<HashEntry*>(hutil_alloc(sizeof(HashEntry)));
+    entry->key = table->ops.key_copy ? table->ops.key_copy(key) : const_cast<void*>(key);
+    entry->value = (copy_value && table->ops.value_copy) ? table->ops.value_copy(value) : value;
+    int32_t b = bucket_of(table, key);
+    // Complete the entry before linking it, so a reader of the chain sees old or new.
+    entry->next = table->buckets[b];
+    table->buckets[b] = entry;
+    table->count++;
+    return 0;
+}
+
+} // namespace
+
+HashTable* hashtable_create_ops(const HashTableOps& ops) {
+    auto* t = static_cast<HashTable*>(hutil_alloc(sizeof(HashTable)));
+    t->ops = ops;
+    if (t->ops.hash == nullptr) {
+        t->ops.hash = hashtable_string_hash;
+    }
+    if (t->ops.compare == nullptr) {
+        t->ops.compare = default_compare;
+    }
+    if (t->ops.key_copy == nullptr) {
+        t->ops.key_release = nullptr;
+    } else if (t->ops.key_release == nullptr) {
+        t->ops.key_release = hutil_free;
+    }
+    if (t->ops.value_copy == nullptr) {
+        t->ops.value_release = nullptr;
+    } else if (t->ops.value_release == nullptr) {
+        t->ops.value_release = hutil_free;
+    }
+    return t;
+}
+
+HashTable* hashtable_create(int32_t (*hash)(const void*),
+                            int32_t (*compare)(const void*, const void*),
+                            void* (*key_copy)(const void*), void* (*value_copy)(const void*)) {
+    return hashtable_create_ops(
+        {.hash = hash, .compare = compare, .key_copy = key_copy, .value_copy = value_copy});
+}
+
+int32_t hashtable_insert(HashTable* table, const void* key, void* value) {
+    return insert(table, key, value, false);
+}
+
+int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value) {
+    return insert(table, key, value, true);
+}
+
+int32_t hashtable_lookup(const HashTable* table, const void* key, void** value) {
+    HashEntry* e = find_entry(table, key);
+    if (e == nullptr) {
+        if (value != nullptr) {
+            *value = nullptr;
+        }
+        return 0;
+    }
+    if (value != nullptr) {
+        *value = e->value;
+    }
+    return 1;
+}
+
+void* hashtable_get(const HashTable* table, const void* key) {
+    HashEntry* e = find_entry(table, key);
+    return e ? e->value : nullptr;
+}
+
+void* hashtable_find_key(const HashTable* table, const void* key) {
+    HashEntry* e = find_entry(table, key);
+    return e ? e->key : nullptr;
+}
+
+void hashtable_visit(const HashTable* table, void (*fn)(void* key, void* value)) {
+    hashtable_each(table, [fn](void* k, void* v) { fn(k, v); });
+}
+
+void hashtable_visit_ctx(const HashTable* table, void (*fn)(void* ctx, void* key, void* value),
+                         void* ctx) {
+    hashtable_each(table, [fn, ctx](void* k, void* v) { fn(ctx, k, v); });
+}
+
+int32_t hashtable_string_hash(const void* text) {
+    uint32_t h = 0;
+    for (const char* c = static_cast<const char*>(text); *c != '\0'; ++c) {
+        h = shl(h, 2) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c)));
+    }
+    return static_cast<int32_t>(h);
+}
+
+int32_t hashtable_name_hash(const void* text) {
+    uint32_t h = 0;
+    int k = 1;
+    for (const char* c = static_cast<const char*>(text); *c != '\0'; ++c, ++k) {
+        h ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*c)));
+        if (k % 2 == 1) {
+            h = shl(h, 1);
+        }
+    }
+    return static_cast<int32_t>(h);
+}
+
+int32_t hashtable_reference_hash(const void* key) {
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(key));
+}
+
+int32_t hashtable_reference_compare(const void* a, const void* b) {
+    uintptr_t x = reinterpret_cast<uintptr_t>(a);
+    uintptr_t y = reinterpret_cast<uintptr_t>(b);
+    return x == y ? 0 : (x < y ? -1 : 1);
+}

@@ -1,0 +1,79 @@
+// Chained hash table of 256 buckets whose hashing, comparison and copying are set per table.
+#pragma once
+
+#include <cstdint>
+
+// Behaviour of one table. Any member may be null: hash defaults to the string hash, compare to
+// strcmp, and the copies to keeping the reference as given. A release runs only when the
+// matching copy was given (it frees what the copy made).
+struct HashTableOps {
+    int32_t (*hash)(const void* key);
+    int32_t (*compare)(const void* stored_key, const void* probe_key);
+    void* (*key_copy)(const void* key);
+    void* (*value_copy)(const void* value);
+    void (*key_release)(void* stored_key);
+    void (*value_release)(void* stored_value);
+};
+
+struct HashEntry {
+    HashEntry* next;
+    void* key;
+    void* value;
+};
+
+enum : int32_t { HASHTABLE_BUCKETS = 256 };
+
+// Invariant: every entry sits in bucket (hash(key) & 0xFF), newest first; count is the number of
+// entries. Entries are never removed; the table never resizes.
+struct HashTable {
+    int32_t count;
+    HashTableOps ops;
+    HashEntry* buckets[HASHTABLE_BUCKETS];
+};
+
+// A new empty table with the given functions (null ones take the defaults). Can't fail.
+HashTable* hashtable_create(int32_t (*hash)(const void*),
+                            int32_t (*compare)(const void*, const void*),
+                            void* (*key_copy)(const void*), void* (*value_copy)(const void*));
+// The same from a full behaviour table (releases included).
+HashTable* hashtable_create_ops(const HashTableOps& ops);
+
+// Stores value under key. An existing equal key gets the new value reference (the old one is not
+// released) and the result is 1; otherwise a new entry with key_copy(key) goes to the front of
+// its bucket and the result is 0.
+int32_t hashtable_insert(HashTable* table, const void* key, void* value);
+
+// As hashtable_insert, but stores value_copy(value) and releases a replaced value.
+int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value);
+
+// 1 and the stored value of the first equal key in its bucket; 0 and null otherwise.
+int32_t hashtable_lookup(const HashTable* table, const void* key, void** value);
+
+// The stored value for key, or null. Same search as hashtable_lookup.
+void* hashtable_get(const HashTable* table, const void* key);
+
+// The stored key equal to key, or null.
+void* hashtable_find_key(const HashTable* table, const void* key);
+
+// fn(stored key, stored value) for every entry, bucket 0 to 255, each bucket newest first.
+void hashtable_visit(const HashTable* table, void (*fn)(void* key, void* value));
+
+// As hashtable_visit with a context argument.
+void hashtable_visit_ctx(const HashTable* table, void (*fn)(void* ctx, void* key, void* value),
+                         void* ctx);
+
+// Calls f(key, value) for every entry in visit order; any callable.
+template <class F> void hashtable_each(const HashTable* table, F&& f) {
+    for (int32_t b = 0; b < HASHTABLE_BUCKETS; ++b) {
+        for (HashEntry* e = table->buckets[b]; e != nullptr; e = e->next) {
+            f(e->key, e->value);
+        }
+    }
+}
+
+// Hash functions of the system (signed 32-bit, left shifts drop the high bits, characters
+// sign-extended before the exclusive-or).
+int32_t hashtable_string_hash(const void* text);
+int32_t hashtable_name_hash(const void* text);
+int32_t hashtable_reference_hash(const void* key);
+int32_t hashtable_reference_compare(const void* a, const void* b);

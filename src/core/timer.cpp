@@ -1,0 +1,28 @@
+// Differences of capture timestamps, with a borrow of one second where needed.
+#include "core/timer.h"
+
+uint32_t timer_usec_between(Timestamp from, Timestamp to) {
+    if (timer_before(to, from)) {
+        return 0;
+    }
+    int64_t sec = static_cast<int64_t>(to.sec) - from.sec;
+    int64_t usec = static_cast<int64_t>(to.usec) - from.usec;
+    if (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    return static_cast<uint32_t>(sec * 1000000 + usec);
+}
+
+uint32_t timer_msec_between(Timestamp from, Timestamp to) {
+    if (timer_before(to, from)) {
+        return 0;
+    }
+    int64_t sec = static_cast<int64_t>(to.sec) - from.sec;
+    int64_t usec = static_cast<int64_t>(to.usec) - from.usec;
+    if (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    return static_cast<uint32_t>(usec / 1000 + 1000 * sec);
+}

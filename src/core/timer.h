@@ -1,0 +1,18 @@
+// Capture timestamps and the differences between them.
+#pragma once
+
+#include <cstdint>
+
+struct Timestamp {
+    int32_t sec;
+    int32_t usec; // 0 to 999999
+};
+
+// 0 when to is earlier than from; else the difference in microseconds (unsigned 32-bit).
+uint32_t timer_usec_between(Timestamp from, Timestamp to);
+// 0 when to is earlier than from; else whole milliseconds between them.
+uint32_t timer_msec_between(Timestamp from, Timestamp to);
+// True when a is earlier than b.
+inline bool timer_before(Timestamp a, Timestamp b) {
+    return a.sec < b.sec || (a.sec == b.sec && a.usec < b.usec);
+}

@@ -1,0 +1,179 @@
+// libpcap handles for live adapters and replayed files, with pacing and looping for files.
+#include "model/capture.h"
+
+#include <chrono>
+#include <thread>
+
+int64_t capture_wall_clock_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+int64_t to_us(const timeval& tv) {
+    return static_cast<int64_t>(tv.tv_sec) * 1000000 + static_cast<int64_t>(tv.tv_usec);
+}
+timeval from_us(int64_t us) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(us / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    return tv;
+}
+} // namespace
+
+CaptureSource::~CaptureSource() {
+    if (handle_ != nullptr) {
+        pcap_close(handle_);
+    }
+}
+
+std::unique_ptr<CaptureSource> CaptureSource::open_live(const char* name, int snaplen,
+                                                        std::string* error) {
+    char errbuf[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* h = pcap_open_live(name, snaplen, 1, CAPTURE_TIMEOUT_MS, errbuf);
+    if (h == nullptr) {
+        if (error) {
+            *error = errbuf;
+        }
+        return nullptr;
+    }
+    std::unique_ptr<CaptureSource> s(new CaptureSource());
+    s->handle_ = h;
+    s->path_ = name;
+    return s;
+}
+
+std::unique_ptr<CaptureSource> CaptureSource::open_file(const char* path,
+                                                        const ReplayOptions& options,
+                                                        std::string* error) {
+    std::unique_ptr<CaptureSource> s(new CaptureSource());
+    s->file_ = true;
+    s->path_ = path;
+    s->options_ = options;
+    if (s->options_.speed <= 0) {
+        s->options_.speed = 1.0;
+    }
+    char errbuf[PCAP_ERRBUF_SIZE] = "";
+    s->handle_ = pcap_open_offline(path, errbuf);
+    if (s->handle_ == nullptr) {
+        if (error) {
+            *error = errbuf;
+        }
+        return nullptr;
+    }
+    if (pcap_datalink(s->handle_) != DLT_EN10MB) {
+        if (error) {
+            const char* link = pcap_datalink_val_to_name(pcap_datalink(s->handle_));
+            *error = std::string("not an Ethernet capture (link type ") + (link ? link : "?") + ")";
+        }
+        return nullptr;
+    }
+    return s;
+}
+
+int CaptureSource::datalink() const { return handle_ ? pcap_datalink(handle_) : -1; }
+
+bool CaptureSource::dropped(uint32_t* count) {
+    if (file_ || handle_ == nullptr) {
+        return false;
+    }
+    pcap_stat st{};
+    if (pcap_stats(handle_, &st) != 0) {
+        return false;
+    }
+    *count = st.ps_drop;
+    return true;
+}
+
+int CaptureSource::dispatch(int max, pcap_handler handler, u_char* user) {
+    if (handle_ == nullptr) {
+        return -1;
+    }
+    if (file_) {
+        return dispatch_file(max, handler, user);
+    }
+    return pcap_dispatch(handle_, max, handler, user);
+}
+
+bool CaptureSource::reopen() {
+    char errbuf[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* h = pcap_open_offline(path_.c_str(), errbuf);
+    if (h == nullptr) {
+        return false;
+    }
+    pcap_close(handle_);
+    handle_ = h;
+    return true;
+}
+
+// Reads frames with pcap_next_ex so a frame whose time has not yet come can wait for the next
+// call. A call returns after max frames, when the next frame is due later (having delivered
+// some), or after at most the read time-out of waiting.
+int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
+    if (ended_) {
+        return CAPTURE_ENDED;
+    }
+    int delivered = 0;
+    const int64_t call_start = capture_wall_clock_us();
+    while (delivered < max) {
+        if (!pending_) {
+            pcap_pkthdr* h = nullptr;
+            const u_char* data = nullptr;
+            int rc = pcap_next_ex(handle_, &h, &data);
+            if (rc == PCAP_ERROR_BREAK || rc == PCAP_ERROR) {
+                // End of the file (or a truncated tail, which ends it too).
+                if (options_.loop && have_first_ && reopen()) {
+                    // The next round starts one millisecond after the last frame.
+                    next_base_us_ = last_us_ + 1000;
+                    round_start_pending_ = true;
+                    continue;
+                }
+                ended_ = true;
+                return delivered > 0 ? delivered : CAPTURE_ENDED;
+            }
+            if (rc != 1) {
+                continue;
+            }
+            const int64_t original = to_us(h->ts);
+            if (round_start_pending_) {
+                shift_us_ = next_base_us_ - original;
+                round_start_pending_ = false;
+            }
+            const int64_t t = original + shift_us_;
+            if (!have_first_) {
+                have_first_ = true;
+                first_us_ = t;
+                wall_start_us_ = capture_wall_clock_us();
+            }
+            pending_header_ = *h;
+            pending_header_.ts = from_us(t);
+            pending_data_ = data;
+            pending_ = true;
+        }
+        if (!options_.fast) {
+            const int64_t due = wall_start_us_ + static_cast<int64_t>(
+                                                     (to_us(pending_header_.ts) - first_us_) /
+                                                     options_.speed);
+            const int64_t now = capture_wall_clock_us();
+            if (due > now) {
+                if (delivered > 0) {
+                    return delivered;
+                }
+                const int64_t limit = call_start + CAPTURE_TIMEOUT_MS * 1000;
+                if (due > limit) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(limit - now));
+                    return 0;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+            }
+        }
+        pending_ = false;
+        int64_t t = to_us(pending_header_.ts);
+        if (t > last_us_) {
+            last_us_ = t;
+        }
+        handler(user, &pending_header_, pending_data_);
+        ++delivered;
+    }
+    return delivered;
+}

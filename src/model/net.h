@@ -1,0 +1,171 @@
+// The traffic model: one Network per adapter, a Node per station address, a directed Link per
+// source and destination, written only by the capture thread.
+#pragma once
+
+#include "core/hashtable.h"
+#include "core/list.h"
+#include "core/netaddr.h"
+#include "core/relaxed.h"
+#include "core/timer.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct HostEntry;    // a known station (hosts)
+struct ProtocolNode; // a protocol of the protocol tree (protocols)
+struct Ranking;
+struct Network;
+struct Node;
+struct Link;
+
+enum : int32_t { RATE_SAMPLES = 10, NODE_TEXT_MAX = 80, NETWORK_NAME_MAX = 256 };
+
+// Ten-sample moving average of a per-cycle sample. sum is kept exactly (samples are whole
+// counts, so a double holds their sum without rounding).
+struct RateAverage {
+    int32_t next;
+    double samples[RATE_SAMPLES];
+    double sum;
+    Relaxed<double> average;
+};
+
+void rate_average_add(RateAverage* average, double sample);
+
+// One slot of the one-second ring: the frame's sender and link, its wire length and time.
+struct FrameEntry {
+    Node* source;
+    Link* link;
+    uint32_t length;
+    Timestamp time;
+};
+
+// The frames of the last second, oldest at tail. Starts with 5000 slots and grows instead of
+// overwriting entries whose counts were not yet taken back, so per-second figures stay exact.
+struct FrameRing {
+    std::vector<FrameEntry> entries;
+    uint32_t head = 0;
+    uint32_t tail = 0;
+};
+
+enum : uint32_t { FRAME_RING_INITIAL = 5000 };
+
+// Per-link protocol statistics: a tree mirroring the protocol tree along the paths the link's
+// frames took. Siblings stand in the order their protocols were first seen.
+struct LinkProtocolStat {
+    LinkProtocolStat* next;
+    LinkProtocolStat* child;
+    const ProtocolNode* protocol;
+    Relaxed<uint64_t> bytes;
+    Relaxed<uint64_t> frames;
+};
+
+struct Link {
+    Node* source;
+    Node* destination;
+    Relaxed<uint64_t> frames_total;
+    Relaxed<uint32_t> frames_second;
+    Relaxed<uint64_t> bytes_total;
+    Relaxed<uint64_t> bytes_second;
+    RateAverage frame_rate;
+    RateAverage byte_rate;
+    LinkProtocolStat* protocol_stats; // walk under the model lock
+    HashTable* protocol_table;        // ProtocolNode -> LinkProtocolStat
+    Relaxed<int32_t> colour;          // palette slot, -1 for none
+    Relaxed<Timestamp> last_seen;
+    Relaxed<int32_t> active;
+    Relaxed<int32_t> rank_index;
+    bool hot; // in the network's ageing set (capture thread only)
+};
+
+struct Node {
+    Network* network;
+    const char* name; // name_text when the station has a name, else null
+    NetAddr address;
+    const char* address_text;
+    HostEntry* host;
+    HashTable* links; // destination NetAddr -> Link; walk under the model lock
+    Relaxed<uint64_t> frames_total;
+    Relaxed<uint32_t> frames_second;
+    Relaxed<uint64_t> bytes_total;
+    Relaxed<uint64_t> bytes_second;
+    RateAverage frame_rate;
+    RateAverage byte_rate;
+    char name_text[NODE_TEXT_MAX];
+    float name_width, name_height;
+    char address_buf[NODE_TEXT_MAX];
+    float address_width, address_height;
+    char vendor_text[NODE_TEXT_MAX];
+    float vendor_width, vendor_height;
+    double x, y;
+    Relaxed<Timestamp> last_seen;
+    Relaxed<int32_t> active;
+    Relaxed<int32_t> rank_index;
+    bool hot;
+};
+
+struct Network {
+    char name[NETWORK_NAME_MAX];
+    HashTable* nodes;  // NetAddr -> Node
+    List* node_list;   // ascending address order; walk under the model lock
+    Relaxed<int32_t> node_count;
+    Relaxed<uint32_t> dropped;
+    Relaxed<uint32_t> load; // percent of 10 Mbit/s over the last second
+    Relaxed<int32_t> peak_load;
+    Relaxed<float> average_load;
+    Relaxed<uint32_t> frames_second;
+    Relaxed<uint64_t> bytes_second;
+    FrameRing ring;
+    Ranking* link_ranking;
+    Ranking* host_ranking;
+    Ranking* alarm_ranking;
+    // Guards the host and link rankings between frame intake and their readers.
+    std::mutex ranking_lock;
+    // Ageing working set: records whose averages or activity may still change.
+    std::vector<Node*> hot_nodes;
+    std::vector<Link*> hot_links;
+    Timestamp aged_at{};
+    int32_t aged_node_timeout = -1;
+    int32_t aged_link_timeout = -1;
+};
+
+// Lock taken by the capture thread around structural changes (new nodes, links, statistics
+// nodes) and by other threads around walks of lists, chains and statistics trees.
+std::mutex& model_lock();
+
+// Calls out of the model that other subsystems install; null members do nothing.
+struct ModelHooks {
+    HostEntry* (*find_host)(const NetAddr* address);   // known station by full address
+    const char* (*host_name)(const HostEntry* host);   // its name, or null
+    const char* (*find_vendor)(const NetAddr* prefix); // manufacturer by prefix, or null
+    float (*text_width)(const char* text);             // extent on the map
+    int32_t (*link_colour)(const Link* link);          // palette slot of the dominant protocol
+    Ranking* (*alarm_ranking_create)();                // the alarm ranking of a new network
+};
+extern ModelHooks model_hooks;
+
+// The current capture time: the timestamp of the newest frame.
+extern Relaxed<Timestamp> current_capture_time;
+
+void net_list_create();
+List* net_list();
+Network* net_create(const char* name);
+Network* net_find(const char* name);
+Network* net_current();
+void net_set_current(Network* network);
+void net_update_cycle(Network* network);
+void net_recolour_links(Network* network);
+
+Node* node_find(Network* network, const NetAddr* address);
+Node* node_create(Network* network, const NetAddr* address);
+// Address order of the node list (ascending bytes).
+int32_t node_address_order(const void* new_node, const void* element_node);
+// The host ranking's label of a node: its name, else its address text.
+const char* node_label(const Node* node);
+
+Link* link_find(Node* node, const NetAddr* destination);
+Link* link_create(Node* source, Node* destination);
+
+// Marks a record as possibly changing, so the next ageing pass visits it.
+void net_touch_node(Network* network, Node* node);
+void net_touch_link(Network* network, Link* link);

@@ -1,0 +1,112 @@
+// The capture thread's loop and the per-frame callback.
+#include "model/netif.h"
+
+#include "model/frame.h"
+#include "model/ring.h"
+
+CycleHooks cycle_hooks{};
+
+uint32_t netif_load(uint64_t frames_second, uint64_t bytes_second) {
+    return static_cast<uint32_t>((frames_second * 192 + bytes_second * 8) / 100000);
+}
+
+void netif_frame(u_char* user, const pcap_pkthdr* header, const u_char* bytes) {
+    auto* network = reinterpret_cast<Network*>(user);
+    const Timestamp time{static_cast<int32_t>(header->ts.tv_sec),
+                         static_cast<int32_t>(header->ts.tv_usec)};
+    current_capture_time = time;
+    FrameResult r = frame_process(network, bytes, header->caplen, header->len);
+    if (r.source != nullptr) {
+        ring_add(network, r.source, r.link, header->len, time);
+    }
+}
+
+int netif_cycle(Network* network, CaptureSource* source) {
+    int rc = source->dispatch(CAPTURE_BATCH, netif_frame, reinterpret_cast<u_char*>(network));
+    uint32_t dropped = 0;
+    if (source->dropped(&dropped)) {
+        network->dropped = dropped;
+    }
+    network->load = netif_load(network->frames_second, network->bytes_second);
+    return rc;
+}
+
+namespace {
+
+void take_request(CaptureControl* c) {
+    std::lock_guard<std::mutex> g(c->request_lock);
+    if (c->request_pending) {
+        c->source = std::move(c->requested);
+        c->request_pending = false;
+        c->request_done.set();
+    }
+}
+
+void capture_thread(CaptureControl* c) {
+    for (;;) {
+        if (c->stop.wait_for(0)) {
+            break;
+        }
+        take_request(c);
+        Network* network = net_current();
+        if (c->source == nullptr || network == nullptr) {
+            c->stop.wait_for(1000);
+            continue;
+        }
+        int rc = netif_run_cycle(c, network);
+        if (rc == CAPTURE_ENDED) {
+            c->ended.set();
+            // An exhausted file behaves like a quiet segment: wait out the read time-out.
+            c->stop.wait_for(CAPTURE_TIMEOUT_MS);
+        }
+    }
+    // Close the handle here, in the thread that used it.
+    c->source.reset();
+    std::lock_guard<std::mutex> g(c->request_lock);
+    c->requested.reset();
+}
+
+} // namespace
+
+int netif_run_cycle(CaptureControl* c, Network* network) {
+    if (cycle_hooks.stats_update) {
+        cycle_hooks.stats_update(network);
+    }
+    int rc = netif_cycle(network, c->source.get());
+    if (cycle_hooks.alarm_passes) {
+        cycle_hooks.alarm_passes(network);
+    }
+    net_update_cycle(network);
+    if (cycle_hooks.draw_map) {
+        cycle_hooks.draw_map(network);
+    }
+    c->cycles.fetch_add(1, std::memory_order_relaxed);
+    return rc;
+}
+
+void capture_start(CaptureControl* c, std::unique_ptr<CaptureSource> source) {
+    c->source = std::move(source);
+    c->thread = std::thread(capture_thread, c);
+}
+
+void capture_replace_source(CaptureControl* c, std::unique_ptr<CaptureSource> source) {
+    {
+        std::lock_guard<std::mutex> g(c->request_lock);
+        c->requested = std::move(source);
+        c->request_pending = true;
+        c->request_done.reset();
+        c->ended.reset();
+    }
+    if (!c->thread.joinable()) {
+        take_request(c);
+        return;
+    }
+    c->request_done.wait();
+}
+
+void capture_stop(CaptureControl* c) {
+    c->stop.set();
+    if (c->thread.joinable()) {
+        c->thread.join();
+    }
+}

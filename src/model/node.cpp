@@ -1,0 +1,70 @@
+// Stations: made on first sight, named from the known-station and manufacturer tables.
+#include "model/net.h"
+
+#include "core/hutil.h"
+#include "shell/default.h"
+
+#include <cstring>
+
+Node* node_find(Network* network, const NetAddr* address) {
+    if (network == nullptr || address == nullptr) {
+        return nullptr;
+    }
+    return static_cast<Node*>(hashtable_get(network->nodes, address));
+}
+
+int32_t node_address_order(const void* new_node, const void* element_node) {
+    return netaddr_compare(&static_cast<const Node*>(new_node)->address,
+                           &static_cast<const Node*>(element_node)->address);
+}
+
+const char* node_label(const Node* node) {
+    return node->name != nullptr ? node->name : node->address_text;
+}
+
+namespace {
+float text_extent(const char* text) {
+    return model_hooks.text_width ? model_hooks.text_width(text) : 0.0f;
+}
+} // namespace
+
+Node* node_create(Network* network, const NetAddr* address) {
+    auto* node = new Node{};
+    node->network = network;
+    netaddr_copy(address, &node->address);
+    netaddr_format(&node->address, node->address_buf);
+    const float text_height = static_cast<float>(0.06 * g_settings.font_size);
+    node->address_width = text_extent(node->address_buf);
+    node->address_height = text_height;
+
+    NetAddr prefix = node->address;
+    if (prefix.type != nullptr && prefix.type->length >= 3) {
+        std::memset(prefix.bytes + prefix.type->length - 3, 0, 3);
+    }
+
+    node->host = model_hooks.find_host ? model_hooks.find_host(&node->address) : nullptr;
+    const char* host_name =
+        (node->host && model_hooks.host_name) ? model_hooks.host_name(node->host) : nullptr;
+    if (host_name != nullptr) {
+        hutil_copy_text(node->name_text, host_name, NODE_TEXT_MAX);
+        node->name_width = text_extent(node->name_text);
+        node->name_height = text_height;
+        node->name = node->name_text;
+    }
+    node->address_text = node->address_buf;
+    node->rank_index = -1;
+
+    const char* vendor = model_hooks.find_vendor ? model_hooks.find_vendor(&prefix) : nullptr;
+    if (vendor != nullptr) {
+        hutil_copy_text(node->vendor_text, vendor, NODE_TEXT_MAX);
+        node->vendor_width = text_extent(node->vendor_text);
+        node->vendor_height = text_height;
+    }
+    node->links = hashtable_create(netaddr_hash, netaddr_compare, netaddr_clone, nullptr);
+
+    std::lock_guard<std::mutex> g(model_lock());
+    hashtable_insert(network->nodes, &node->address, node);
+    list_insert_sorted(network->node_list, node, node_address_order);
+    network->node_count.add(1);
+    return node;
+}

@@ -1,0 +1,103 @@
+// The one-second window behind every per-second figure.
+#include "model/ring.h"
+
+#include "core/hutil.h"
+
+namespace {
+
+uint32_t capacity(const FrameRing& r) { return static_cast<uint32_t>(r.entries.size()); }
+
+// Doubles the ring when it is full, keeping the entries in order from tail.
+void grow(FrameRing& r) {
+    const uint32_t n = capacity(r);
+    std::vector<FrameEntry> bigger(static_cast<size_t>(n) * 2);
+    uint32_t count = 0;
+    for (uint32_t i = r.tail; i != r.head; i = (i + 1) % n) {
+        bigger[count++] = r.entries[i];
+    }
+    r.entries.swap(bigger);
+    r.tail = 0;
+    r.head = count;
+}
+
+} // namespace
+
+uint32_t ring_size(const Network* network) {
+    const FrameRing& r = network->ring;
+    return (r.head + capacity(r) - r.tail) % capacity(r);
+}
+
+void ring_add(Network* network, Node* source, Link* link, uint32_t length, Timestamp time) {
+    FrameRing& r = network->ring;
+    if ((r.head + 1) % capacity(r) == r.tail) {
+        grow(r);
+    }
+    r.entries[r.head] = FrameEntry{.source = source, .link = link, .length = length, .time = time};
+    current_capture_time = time;
+    network->frames_second.add(1);
+    network->bytes_second.add(length);
+    source->frames_second.add(1);
+    source->bytes_second.add(length);
+    source->last_seen = time;
+    link->frames_second.add(1);
+    link->bytes_second.add(length);
+    link->last_seen = time;
+    r.head = (r.head + 1) % capacity(r);
+    ring_expire(network, time);
+}
+
+void ring_expire(Network* network, Timestamp now) {
+    FrameRing& r = network->ring;
+    const uint32_t n = capacity(r);
+    uint32_t i = r.tail;
+    while (i != r.head && timer_usec_between(r.entries[i].time, now) > 1000000u) {
+        const FrameEntry& e = r.entries[i];
+        network->frames_second.sub(1);
+        network->bytes_second.sub(e.length);
+        e.source->frames_second.sub(1);
+        e.source->bytes_second.sub(e.length);
+        e.link->frames_second.sub(1);
+        e.link->bytes_second.sub(e.length);
+        i = (i + 1) % n;
+    }
+    r.tail = i;
+}
+
+namespace {
+LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol) {
+    auto* s = new LinkProtocolStat{};
+    s->protocol = protocol;
+    hashtable_insert_copy(link->protocol_table, protocol, s);
+    return s;
+}
+} // namespace
+
+void linkstat_add(Link* link, const ProtocolNode* const* path, uint32_t length) {
+    if (path == nullptr || path[0] == nullptr) {
+        return;
+    }
+    if (link->protocol_stats == nullptr) {
+        std::lock_guard<std::mutex> g(model_lock());
+        link->protocol_stats = new_stat(link, path[0]);
+    }
+    int i = 0;
+    LinkProtocolStat* cur = link->protocol_stats;
+    while (path[i] != nullptr) {
+        if (cur->protocol == path[i]) {
+            cur->frames.add(1);
+            cur->bytes.add(length);
+            ++i;
+            if (cur->child == nullptr && path[i] != nullptr) {
+                std::lock_guard<std::mutex> g(model_lock());
+                cur->child = new_stat(link, path[i]);
+            }
+            cur = cur->child;
+        } else {
+            if (cur->next == nullptr) {
+                std::lock_guard<std::mutex> g(model_lock());
+                cur->next = new_stat(link, path[i]);
+            }
+            cur = cur->next;
+        }
+    }
+}

@@ -1,0 +1,11 @@
+// CSV tables printed at the end of a headless run.
+#pragma once
+
+#include "model/net.h"
+
+#include <cstdio>
+
+// Every node of the network in node-list order.
+void dump_hosts(std::FILE* out, Network* network);
+// Every link: nodes in list order, each node's links in table order.
+void dump_links(std::FILE* out, Network* network);

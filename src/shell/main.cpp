@@ -1,0 +1,15 @@
+// Entry point: parse the command line and start the program.
+#include "shell/headless.h"
+#include "shell/options.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!options_parse(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "trivalon: %s\n%s", error.c_str(), options_usage());
+        return 2;
+    }
+    return headless_run(options);
+}
