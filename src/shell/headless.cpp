@@ -12,7 +12,9 @@
 
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
-void on_signal(int) { interrupted = 1; }
+void on_signal(int) {
+    interrupted = 1;
+}
 } // namespace
 
 int headless_run(const Options& options) {
