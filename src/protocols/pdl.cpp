@@ -111,11 +111,16 @@ ProtocolNode* run_parse(PdlParse* parse, const char* data, size_t size) {
     }
     if (parse->stream != nullptr) {
         pdlset_in(parse->stream, scanner);
+        pdl_switch_to_buffer(pdl_create_buffer(parse->stream, 16384, scanner), scanner);
     } else {
         pdl_scan_bytes(data, int(size), scanner);
     }
+    pdlset_lineno(1, scanner);
     int result = pdlparse(scanner, parse);
     pdllex_destroy(scanner);
+    if (result == 0 && !pdl_file_end(parse)) {
+        result = 1;
+    }
 
     if (result != 0) {
         free_table(parse->table);

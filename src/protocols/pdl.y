@@ -53,7 +53,7 @@ void pdlerror(PDLLTYPE*, yyscan_t, PdlParse*, const char*) {}
 %%
 
 file:
-    primitives protocols { if (!pdl_file_end(parse)) { YYABORT; } }
+    primitives protocols
     ;
 
 primitives:

@@ -13,4 +13,5 @@ bool pdl_protocol_head(PdlParse* parse, Symbol* symbol, const char* description,
 bool pdl_field_test(PdlParse* parse, Symbol* target, uint32_t flags, uint32_t offset,
                     uint32_t second_offset, int32_t line);
 bool pdl_block_end(PdlParse* parse, int32_t line);
+// Checks of the whole file, made once the parse has accepted it.
 bool pdl_file_end(PdlParse* parse);
