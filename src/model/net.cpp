@@ -131,25 +131,20 @@ void touch_all(Network* network) {
 
 } // namespace
 
-void net_sample_node(Network* network, Node* node) {
-    const uint64_t missing = network->cycles - node->sampled_cycles;
+namespace {
+template <class Record> void sample(const Network* network, Record* r) {
+    const uint64_t missing = network->cycles - r->sampled_cycles;
     if (missing != 0) {
-        rate_average_add_repeated(&node->frame_rate, node->frames_second, missing);
-        rate_average_add_repeated(&node->byte_rate, static_cast<double>(node->bytes_second.get()),
+        rate_average_add_repeated(&r->frame_rate, r->frames_second, missing);
+        rate_average_add_repeated(&r->byte_rate, static_cast<double>(r->bytes_second.get()),
                                   missing);
-        node->sampled_cycles = network->cycles;
+        r->sampled_cycles = network->cycles;
     }
 }
+} // namespace
 
-void net_sample_link(Network* network, Link* link) {
-    const uint64_t missing = network->cycles - link->sampled_cycles;
-    if (missing != 0) {
-        rate_average_add_repeated(&link->frame_rate, link->frames_second, missing);
-        rate_average_add_repeated(&link->byte_rate, static_cast<double>(link->bytes_second.get()),
-                                  missing);
-        link->sampled_cycles = network->cycles;
-    }
-}
+void net_sample_node(Network* network, Node* node) { sample(network, node); }
+void net_sample_link(Network* network, Link* link) { sample(network, link); }
 
 // Per-second counts change only on frames and expiry, which sample first, so between changes
 // every cycle's sample equals the current count: a cycle only has to be counted.
