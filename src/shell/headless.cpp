@@ -3,6 +3,8 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
+#include "hosts/hostc.h"
+#include "hosts/parse.h"
 #include "model/netif.h"
 #include "shell/default.h"
 #include "shell/dump.h"
@@ -13,12 +15,22 @@
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
 void on_signal(int) { interrupted = 1; }
+
+// Joins the resolver thread on every way out of the run.
+struct ResolverRun {
+    ResolverRun() { hostc_start(); }
+    ~ResolverRun() { hostc_stop(); }
+};
 } // namespace
 
 int headless_run(const Options& options) {
     settings_set_defaults(&g_settings);
     netaddr_register_builtin_types();
     net_list_create();
+    hostc_init();
+    ethers_read(g_settings.ethers);
+    hostc_set_manufacturers(manf_read(g_settings.manufacturers));
+    ResolverRun resolver;
 
     std::string error;
     std::unique_ptr<CaptureSource> source;
