@@ -334,6 +334,14 @@ void hostc_init() {
     model_hooks.find_vendor = model_find_vendor;
 }
 
+void hostc_read_ethers(const char* path) {
+    ethers_read(path);
+}
+
+void hostc_read_manufacturers(const char* path) {
+    hostc_set_manufacturers(manf_read(path));
+}
+
 void hostc_set_service(const HostNameService* s) {
     service = s ? s : &hostc_system_service;
 }

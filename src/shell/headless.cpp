@@ -4,7 +4,6 @@
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
 #include "hosts/hostc.h"
-#include "hosts/parse.h"
 #include "model/netif.h"
 #include "shell/default.h"
 #include "shell/dump.h"
@@ -14,7 +13,9 @@
 
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
-void on_signal(int) { interrupted = 1; }
+void on_signal(int) {
+    interrupted = 1;
+}
 
 // Joins the resolver thread on every way out of the run.
 struct ResolverRun {
@@ -28,8 +29,8 @@ int headless_run(const Options& options) {
     netaddr_register_builtin_types();
     net_list_create();
     hostc_init();
-    ethers_read(g_settings.ethers);
-    hostc_set_manufacturers(manf_read(g_settings.manufacturers));
+    hostc_read_ethers(g_settings.ethers);
+    hostc_read_manufacturers(g_settings.manufacturers);
     ResolverRun resolver;
 
     std::string error;
