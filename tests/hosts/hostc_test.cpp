@@ -348,3 +348,34 @@ TEST(resolver_system_service, resolves_localhost) {
     EXPECT_EQ(text_of(r[0].entry->address), "127.0.0.1");
     EXPECT_EQ(hostc_find_name("localhost"), r[0].entry);
 }
+
+TEST_F(Resolver, lookups_from_other_threads_see_whole_entries_while_the_resolver_adds) {
+    constexpr int kStations = 300;
+    std::vector<NetAddr> addresses;
+    for (int i = 0; i < kStations; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "02:00:00:00:%02X:%02X", i >> 8, i & 0xFF);
+        addresses.push_back(ether(text));
+    }
+    hostc_start();
+    for (const NetAddr& a : addresses) {
+        hostc_resolve_ether(&a, Results::callback, &results, nullptr);
+    }
+    // Read the tables as node creation does until every station is known.
+    Network* n = net_create("test0");
+    int found = 0;
+    for (int round = 0; round < 100000 && found < kStations; ++round) {
+        found = 0;
+        for (const NetAddr& a : addresses) {
+            if (HostEntry* e = hostc_find_ether(&a)) {
+                ASSERT_NE(e->name, nullptr);
+                EXPECT_EQ(e->name, hostc_find_text(e->name)->name);
+                ++found;
+            }
+        }
+    }
+    EXPECT_EQ(found, kStations);
+    Node* node = node_create(n, &addresses[kStations - 1]);
+    EXPECT_STREQ(node->name, "02:00:00:00:01:2B");
+    EXPECT_EQ(results.wait(kStations).size(), static_cast<size_t>(kStations));
+}
