@@ -3,7 +3,6 @@
 
 #include "core/event.h"
 #include "core/hutil.h"
-#include "core/netaddr_ether.h"
 #include "core/q.h"
 #include "hosts/parse.h"
 #include "model/net.h"
