@@ -1,6 +1,7 @@
 // Entry point: parse the command line and start the program.
 #include "shell/headless.h"
 #include "shell/options.h"
+#include "shell/startup.h"
 
 #include <cstdio>
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trivalon: %s\n%s", error.c_str(), options_usage());
         return 2;
     }
+    startup_install_exception_guard();
     return headless_run(options);
 }
