@@ -3,6 +3,7 @@
 #include "shell/headless.h"
 
 #include "model/netif.h"
+#include "protocols/symbol.h"
 #include "shell/dump.h"
 #include "shell/startup.h"
 
@@ -26,6 +27,7 @@ int headless_run(const Options& options) {
     startup_exit_sequence(&state);
 
     Network* network = state.network;
+    net_age_settle(network);
     bool first = true;
     for (const std::string& d : options.dumps) {
         if (!first) {
@@ -36,6 +38,8 @@ int headless_run(const Options& options) {
             dump_hosts(stdout, network);
         } else if (d == "links") {
             dump_links(stdout, network);
+        } else if (d == "protocols") {
+            dump_protocols(stdout, protocol_root);
         }
     }
     std::fflush(stdout);

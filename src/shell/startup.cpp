@@ -3,6 +3,7 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
+#include "protocols/pdl.h"
 #include "shell/default.h"
 
 #include <net/if.h>
@@ -157,13 +158,11 @@ int startup_prepare(const Options& options, StartupState* state) {
 
     // The protocol file's warning (if any) comes before the alarm file's, and both before the
     // verdict on the tree.
-    if (startup_hooks.protocol_parse) {
-        state->protocol_root = startup_hooks.protocol_parse(g_settings.protocols);
-    }
+    state->protocol_root = pdl_parse(g_settings.protocols);
     if (startup_hooks.alarm_load) {
         startup_hooks.alarm_load(g_settings.alarms);
     }
-    if (startup_hooks.protocol_parse && state->protocol_root == nullptr) {
+    if (state->protocol_root == nullptr || !pd_install()) {
         std::fputs("rarad: invalid pdl file \n", stdout);
         std::fflush(stdout);
         return -1;

@@ -54,10 +54,9 @@ std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t
 
 // Steps of start-up and exit that belong to subsystems; a null member skips its step.
 struct StartupHooks {
-    void (*resolver_init)();                                 // name resolver tables, mutex, event
-    void (*alarm_init)();                                    // alarm engine lists and events
-    const ProtocolNode* (*protocol_parse)(const char* path); // the tree root, or null
-    void (*alarm_load)(const char* path);                    // parse, then hand to the engine
+    void (*resolver_init)();              // name resolver tables, mutex, event
+    void (*alarm_init)();                 // alarm engine lists and events
+    void (*alarm_load)(const char* path); // parse, then hand to the engine
     void (*ethers_read)(const char* path);
     void (*manufacturers_read)(const char* path);
     bool (*font_load)(const char* path); // drawing layer set-up and its font
