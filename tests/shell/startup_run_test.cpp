@@ -110,6 +110,18 @@ TEST(program, missing_font_ends_with_its_message_and_status_minus_one) {
     EXPECT_FALSE(saved(r));
 }
 
+TEST(program, missing_protocol_file_warns_then_ends_with_invalid_pdl_file) {
+    ProgramRun r;
+    ASSERT_EQ(unlink((r.dir() + "/protocol.pdl").c_str()), 0);
+    EXPECT_EQ(r.run({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 3)}), 255);
+    const std::string err = r.err();
+    const size_t protocol_box = err.find(
+        "Orvath Software: Protocol Definition Language: Could not open file ./protocol.pdl");
+    EXPECT_NE(protocol_box, std::string::npos) << err;
+    EXPECT_EQ(r.out(), "pdl_parse: Warning - ./protocol.pdl not found\nrarad: invalid pdl file \n");
+    EXPECT_FALSE(saved(r));
+}
+
 TEST(program, no_usable_adapter_ends_with_the_adapters_message) {
     int status = 0;
     run_command("unshare -n true 2>/dev/null", &status);
