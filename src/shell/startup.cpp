@@ -175,9 +175,12 @@ int startup_prepare(const Options& options, StartupState* state) {
     }
 
     // The font must open for reading and writing before the drawing layer loads it.
-    FILE* font = std::fopen("font.bin", "r+b");
-    if (font == nullptr ||
-        (std::fclose(font), startup_hooks.font_load && !startup_hooks.font_load("font.bin"))) {
+    bool font_ok = false;
+    if (FILE* font = std::fopen("font.bin", "r+b")) {
+        std::fclose(font);
+        font_ok = startup_hooks.font_load == nullptr || startup_hooks.font_load("font.bin");
+    }
+    if (!font_ok) {
         ui_message_box("Trivalon", "Couldn't find font data!", MESSAGE_WARNING);
         return -1;
     }
