@@ -134,6 +134,24 @@ TEST(program, no_usable_adapter_ends_with_the_adapters_message) {
     EXPECT_FALSE(saved(r));
 }
 
+TEST(program, live_open_without_capture_permission_says_why) {
+    int status = 0;
+    run_command("setpriv --bounding-set=-net_raw,-net_admin true 2>/dev/null", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "cannot drop capabilities here";
+    }
+    ProgramRun r;
+    const int rc = r.run({"--no-gui"}, {"setpriv", "--inh-caps=-net_raw,-net_admin",
+                                        "--bounding-set=-net_raw,-net_admin"});
+    if (r.err().find("Cannot find any valid network adapters") != std::string::npos) {
+        GTEST_SKIP() << "no network adapter here";
+    }
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(r.err().find("trivalon: cannot open "), std::string::npos) << r.err();
+    EXPECT_NE(r.err().find("setcap cap_net_raw,cap_net_admin=eip"), std::string::npos) << r.err();
+    EXPECT_FALSE(saved(r));
+}
+
 TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
     int status = 0;
     run_command("strace -o /dev/null true 2>/dev/null", &status);
