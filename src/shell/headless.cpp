@@ -3,6 +3,7 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
+#include "map/display.h"
 #include "model/netif.h"
 #include "shell/default.h"
 #include "shell/dump.h"
@@ -41,11 +42,17 @@ int headless_run(const Options& options) {
 
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
+    if (!options.snapshot.empty()) {
+        display_snapshot_open(1024, 768, "font.bin");
+    }
     CaptureControl control;
     capture_start(&control, std::move(source));
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    if (!options.snapshot.empty() && !display_snapshot_save(options.snapshot.c_str())) {
+        return 1;
+    }
 
     bool first = true;
     for (const std::string& d : options.dumps) {
