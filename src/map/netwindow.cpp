@@ -45,7 +45,6 @@ NetworkWindow::NetworkWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Network"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
-    setMinimumSize(1, 1);
     resize(200, 200);
     {
         std::lock_guard<std::mutex> g(display_mutex());
