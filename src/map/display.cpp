@@ -230,7 +230,7 @@ uint64_t display_drawings() {
 
 void display_install_hooks() {
     model_hooks.text_width = display_label_width;
-    // model_hooks.link_colour = cfocus_link_colour;
+    model_hooks.link_colour = cfocus_link_colour;
     cycle_hooks.draw_map = display_draw_locked;
 }
 

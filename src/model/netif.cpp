@@ -77,20 +77,16 @@ int netif_run_cycle(CaptureControl* c, Network* network) {
         cycle_hooks.alarm_passes(network);
     }
     net_update_cycle(network);
-    if (cycle_hooks.draw_map && netif_draw_due(&c->last_draw_us, rc, capture_wall_clock_us())) {
-        cycle_hooks.draw_map(network);
+    if (cycle_hooks.draw_map) {
+        const int64_t now = capture_wall_clock_us();
+        if (rc < CAPTURE_BATCH || now - c->last_draw_us >= DRAW_INTERVAL_US) {
+            c->last_draw_us = now;
+            net_age_settle(network);
+            cycle_hooks.draw_map(network);
+        }
     }
     c->cycles.fetch_add(1, std::memory_order_relaxed);
     return rc;
-}
-
-bool netif_draw_due(int64_t* last_draw_us, int rc, int64_t now_us) {
-    if (rc == CAPTURE_BATCH && *last_draw_us != INT64_MIN &&
-        now_us - *last_draw_us < NETIF_DRAW_INTERVAL_US) {
-        return false;
-    }
-    *last_draw_us = now_us;
-    return true;
 }
 
 void capture_start(CaptureControl* c, std::unique_ptr<CaptureSource> source) {

@@ -6,8 +6,6 @@
 #include "model/net.h"
 
 #include <atomic>
-#include <climits>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,14 +30,12 @@ struct CaptureControl {
     Event request_done{false};
     std::unique_ptr<CaptureSource> source; // capture thread only, once started
     std::atomic<uint64_t> cycles{0};
-    int64_t last_draw_us = INT64_MIN; // capture thread only
+    int64_t last_draw_us = 0; // capture thread only
 };
 
-// The map is drawn at most every NETIF_DRAW_INTERVAL_US (about 30 times a second), and always
-// after a cycle whose delivery was not a full batch, since the next one may wait for frames.
-enum : int64_t { NETIF_DRAW_INTERVAL_US = 33333 };
-// Whether the cycle whose delivery returned rc at now_us draws; updates *last_draw_us when so.
-bool netif_draw_due(int64_t* last_draw_us, int rc, int64_t now_us);
+// The map is drawn at most this often, so drawing cannot starve the capture at high rates; a
+// cycle that delivered less than a full batch (a quiet moment) always draws.
+enum : int64_t { DRAW_INTERVAL_US = 33000 };
 
 // The load of the last second in percent of 10 Mbit/s: (frames × 192 + bytes × 8) / 100000,
 // computed in 64 bits so gigabit rates do not wrap.

@@ -5,6 +5,8 @@
 #include "core/ui_hooks.h"
 #include "map/display.h"
 #include "model/netif.h"
+#include "protocols/pdl.h"
+#include "protocols/symbol.h"
 #include "shell/default.h"
 #include "shell/dump.h"
 
@@ -22,6 +24,10 @@ int headless_run(const Options& options) {
     settings_set_defaults(&g_settings);
     netaddr_register_builtin_types();
     net_list_create();
+    if (pdl_parse(g_settings.protocols) == nullptr || !pd_install()) {
+        std::printf("rarad: invalid pdl file \n");
+        return -1;
+    }
 
     std::string error;
     std::unique_ptr<CaptureSource> source;
@@ -50,6 +56,7 @@ int headless_run(const Options& options) {
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    net_age_settle(network);
     if (!options.snapshot.empty() && !display_snapshot_save(options.snapshot.c_str())) {
         return 1;
     }
@@ -64,6 +71,8 @@ int headless_run(const Options& options) {
             dump_hosts(stdout, network);
         } else if (d == "links") {
             dump_links(stdout, network);
+        } else if (d == "protocols") {
+            dump_protocols(stdout, protocol_root);
         }
     }
     std::fflush(stdout);

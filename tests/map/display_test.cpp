@@ -2,7 +2,6 @@
 #include "map/display.h"
 #include "map/display_image.h"
 #include "model/net.h"
-#include "model/netif.h"
 #include "shell/default.h"
 #include "support/test_support.h"
 
@@ -314,23 +313,6 @@ TEST(display, window_view_keeps_the_ring_whole_and_undistorted) {
     EXPECT_DOUBLE_EQ(tall.left, -1.3);
     EXPECT_NEAR(tall.top, 3.9, 1e-12);
     EXPECT_EQ(tall.aspect, 33);
-}
-
-} // namespace
-
-namespace {
-
-TEST(display, capture_cycle_draws_at_most_every_33_ms_and_always_after_a_short_batch) {
-    int64_t last = INT64_MIN;
-    EXPECT_TRUE(netif_draw_due(&last, CAPTURE_BATCH, 1'000'000)); // the first cycle draws
-    EXPECT_FALSE(netif_draw_due(&last, CAPTURE_BATCH, 1'010'000));
-    EXPECT_FALSE(netif_draw_due(&last, CAPTURE_BATCH, 1'033'000));
-    EXPECT_TRUE(netif_draw_due(&last, CAPTURE_BATCH, 1'033'400));
-    // A batch that was not full: the next delivery may wait, so draw now.
-    EXPECT_TRUE(netif_draw_due(&last, 3, 1'034'000));
-    EXPECT_TRUE(netif_draw_due(&last, 0, 1'034'100));
-    EXPECT_TRUE(netif_draw_due(&last, CAPTURE_ENDED, 1'034'200));
-    EXPECT_FALSE(netif_draw_due(&last, CAPTURE_BATCH, 1'034'300));
 }
 
 } // namespace

@@ -15,8 +15,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "test_map_windows";
     static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
+    // Never destroyed: Qt's own exit-time clean-up must not run after it.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 struct View {
