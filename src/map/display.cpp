@@ -268,6 +268,15 @@ std::string run_dir_font() {
 }
 } // namespace
 
+bool display_setup(const char* font_path) {
+    std::lock_guard<std::mutex> g(display_mutex());
+    if (!draw::is_open()) {
+        draw::open(1024, 768);
+    }
+    draw::ortho2(-MAP_EXTENT, MAP_EXTENT, -MAP_EXTENT, MAP_EXTENT);
+    return draw::font_load(font_path);
+}
+
 bool display_snapshot_open(int32_t width, int32_t height, const char* font_path) {
     std::lock_guard<std::mutex> g(display_mutex());
     draw::open(width, height);

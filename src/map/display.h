@@ -126,6 +126,11 @@ struct MapView {
 };
 MapView display_window_view(int32_t width, int32_t height);
 
+// Start-up: makes the off-screen map (a default size until the network window sizes it) with
+// the view -1.3 to 1.3 and loads the Hershey font from path. False when the font cannot be
+// loaded.
+bool display_setup(const char* font_path);
+
 // Headless snapshot: opens a width × height map with the window view of that size and loads
 // font_path (else the font.bin of the program's run directory), then installs the hooks.
 // False with a message on standard error when no font could be loaded (the map is still drawn,

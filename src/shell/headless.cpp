@@ -3,6 +3,7 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
+#include "map/cfocus.h"
 #include "map/display.h"
 #include "model/netif.h"
 #include "protocols/pdl.h"
@@ -50,6 +51,7 @@ int headless_run(const Options& options) {
     std::signal(SIGTERM, on_signal);
     if (!options.snapshot.empty()) {
         display_snapshot_open(1024, 768, "font.bin");
+        cfocus_load(g_settings.cfdump, g_settings.focus);
     }
     CaptureControl control;
     capture_start(&control, std::move(source));
