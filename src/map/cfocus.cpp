@@ -85,11 +85,11 @@ void cfocus_install(List* dictionary, Focus* current) {
 
 namespace {
 
-// Reads a line the way fgets does with a buffer of size bytes: up to size - 1 bytes, ending
-// after a line feed. False when no byte could be read.
-bool read_line(FILE* file, int32_t size, std::string* line) {
+// Reads a line the way fgets does: at most max bytes, ending after a line feed; a longer line
+// is left to the next read. False when no byte could be read.
+bool read_line(FILE* file, int32_t max, std::string* line) {
     line->clear();
-    while (static_cast<int32_t>(line->size()) < size - 1) {
+    while (static_cast<int32_t>(line->size()) < max) {
         const int c = std::fgetc(file);
         if (c == EOF) {
             break;
