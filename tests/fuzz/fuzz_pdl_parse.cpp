@@ -1,0 +1,45 @@
+// libFuzzer target: any text given to the protocol definition parser. A tree it accepts must
+// be well formed: at most six levels, every block ending in its catch-all, no cycles.
+#include "protocols/pdl.h"
+#include "protocols/symbol.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Depth-first check of the invariants the classifier relies on; traps on a violation.
+void check(const ProtocolNode* node, int depth, int* count) {
+    if (depth > PROTOCOL_PATH_MAX || ++*count > 1000000) {
+        __builtin_trap();
+    }
+    const ProtocolNode* last = nullptr;
+    for (const ProtocolNode* c = node->child; c != nullptr; c = c->next) {
+        check(c, depth + 1, count);
+        last = c;
+    }
+    if (last != nullptr && std::strncmp(last->name, "OTHER_", 6) != 0) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ProtocolNode* root = pdl_parse_buffer(reinterpret_cast<const char*>(data), size, "fuzz.pdl");
+    if (root != nullptr) {
+        int count = 0;
+        check(root, 1, &count);
+        if (symbol_lookup("ROOT") == nullptr || symbol_lookup("ROOT")->node != root) {
+            __builtin_trap();
+        }
+        // Classify a few frames with the new tree, including empty and one-byte ones.
+        static const uint8_t frame[64] = {0x08, 0x00, 0x45, 0x00, 0x00, 0x50, 0x08, 0x06};
+        for (uint32_t caplen : {0u, 1u, 14u, 54u, 64u}) {
+            pd_classify(frame, caplen, 64);
+        }
+    }
+    pdl_release();
+    return 0;
+}
