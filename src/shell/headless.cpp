@@ -52,6 +52,7 @@ int headless_run(const Options& options) {
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    net_age_settle(network);
 
     bool first = true;
     for (const std::string& d : options.dumps) {
