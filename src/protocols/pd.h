@@ -38,6 +38,10 @@ struct ProtocolNode {
     uint32_t value_high;
     uint32_t test_flags;
     ProtocolCounters* counters; // owned, never null for a node made by the parser
+    // Look-up index of the run of siblings that starts here (all testing the same field
+    // against small ranges), built with the tree; null for none. It only speeds the walk: the
+    // result is the one the sibling chain gives.
+    const struct PdDispatch* dispatch;
 };
 
 // The protocols one frame matched, root first, followed by a null entry.

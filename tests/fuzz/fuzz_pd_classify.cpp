@@ -1,5 +1,7 @@
 // libFuzzer target: arbitrary frames of any captured and wire length through the shipped
-// protocol tree and into a link's protocol statistics.
+// protocol tree and into a link's protocol statistics. Every path must equal the plain walk of
+// the sibling chains.
+#include "../protocols/pdl_fixture.h"
 #include "core/netaddr.h"
 #include "model/frame.h"
 #include "model/ring.h"
@@ -55,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (n == 0 || path[0] != protocol_root) {
+        __builtin_trap();
+    }
+    std::vector<const ProtocolNode*> expected =
+        pdl_testing::reference_path(frame.data(), static_cast<uint32_t>(frame.size()));
+    if (expected != std::vector<const ProtocolNode*>(path, path + n)) {
         __builtin_trap();
     }
     linkstat_add(fuzz_link, path, length);

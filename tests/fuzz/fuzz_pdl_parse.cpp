@@ -1,11 +1,13 @@
 // libFuzzer target: any text given to the protocol definition parser. A tree it accepts must
 // be well formed: at most six levels, every block ending in its catch-all, no cycles.
+#include "../protocols/pdl_fixture.h"
 #include "protocols/pdl.h"
 #include "protocols/symbol.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,9 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         }
         // Classify a few frames with the new tree, including empty and one-byte ones.
-        static const uint8_t frame[64] = {0x08, 0x00, 0x45, 0x00, 0x00, 0x50, 0x08, 0x06};
+        // Classify frames made of the input's own bytes with the new tree, and compare with
+        // the plain walk of the sibling chains.
         for (uint32_t caplen : {0u, 1u, 14u, 54u, 64u}) {
-            pd_classify(frame, caplen, 64);
+            uint32_t n = caplen < size ? caplen : uint32_t(size);
+            std::vector<uint8_t> frame(data, data + n);
+            const ProtocolNode* const* path = pd_classify(frame.data(), n, 64);
+            std::vector<const ProtocolNode*> got;
+            for (; *path != nullptr; ++path) {
+                got.push_back(*path);
+            }
+            if (got != pdl_testing::reference_path(frame.data(), n)) {
+                __builtin_trap();
+            }
         }
     }
     pdl_release();
