@@ -6,7 +6,7 @@
 # Usage: bench/replay.sh BUILD_DIR   (the file is made by `cmake --build BUILD_DIR --target bench`)
 set -euo pipefail
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 trivalon=$build/trivalon
 capture=$build/bench/big.pcap
 runs=${RUNS:-3}
@@ -21,6 +21,9 @@ if ! command -v tcpdump >/dev/null; then
     echo "replay.sh: tcpdump is not installed (scripts/install-deps installs it)" >&2
     exit 2
 fi
+
+# Trivalon runs in its run directory, where its data files are (protocol definitions ...).
+cd "$build/run"
 
 pin=()
 if command -v taskset >/dev/null; then
