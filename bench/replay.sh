@@ -9,6 +9,8 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 trivalon=$build/trivalon
 capture=$build/bench/big.pcap
+# The program reads its data files (protocol definitions, names) from its run directory.
+cd "$build/run"
 runs=${RUNS:-3}
 
 for f in "$trivalon" "$capture"; do
