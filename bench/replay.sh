@@ -53,7 +53,10 @@ best_of() {
 }
 
 # The frame count, from trivalon's own host table: every frame is counted once, for its sender.
-hosts=$("$trivalon" --read "$capture" --no-gui --fast --dump hosts)
+if ! hosts=$("$trivalon" --read "$capture" --no-gui --fast --dump hosts); then
+    echo "replay.sh: $trivalon --read $capture --no-gui --fast failed (run in $build/run)" >&2
+    exit 1
+fi
 frames=$(awk -F, 'NR > 1 { n += $6 } END { print n }' <<<"$hosts")
 stations=$(awk 'END { print NR - 1 }' <<<"$hosts")
 size=$(du -m "$capture" | cut -f1)
