@@ -16,6 +16,15 @@
 #include <cstdio>
 #include <thread>
 
+// Qt is not built for ThreadSanitizer: memory that its own worker threads allocate and hand
+// over looks racy to it. Interceptors called from Qt's libraries are therefore not checked;
+// every access of this program's code still is.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 namespace {
 
 TEST(map_threads, capture_drawing_and_window_repaints_do_not_race) {
@@ -31,12 +40,14 @@ TEST(map_threads, capture_drawing_and_window_repaints_do_not_race) {
     Network* network = net_create("threads");
     net_set_current(network);
 
+    // Windows small enough that Qt converts their images in this thread: its pooled conversion
+    // threads synchronise in ways ThreadSanitizer cannot see in an uninstrumented Qt.
     QWidget top;
-    top.resize(600, 400);
+    top.resize(400, 240);
     auto* window = new NetworkWindow(&top);
     auto* box = new ZoomBox(window, &top);
-    box->setGeometry(400, 0, 200, 200);
-    window->setGeometry(0, 0, 400, 400);
+    box->setGeometry(240, 0, 160, 200);
+    window->setGeometry(0, 0, 200, 200);
     top.show();
     QCoreApplication::processEvents();
 
@@ -57,7 +68,7 @@ TEST(map_threads, capture_drawing_and_window_repaints_do_not_race) {
         }
     });
     for (int round = 0; round < 40; ++round) {
-        window->resize(300 + round % 3 * 50, 300);
+        window->resize(180 + round % 3 * 20, 200);
         if (round % 5 == 0) {
             QCoreApplication::postEvent(window,
                                         new QEvent(static_cast<QEvent::Type>(FONT_SIZE_EVENT)));
@@ -66,7 +77,7 @@ TEST(map_threads, capture_drawing_and_window_repaints_do_not_race) {
         QCoreApplication::postEvent(window, new ZoomRectangleEvent(ZoomPercent{10, 10, 60, 60}));
         QCoreApplication::sendPostedEvents();
         window->repaint();
-        box->image()->resize(150 + round % 2 * 10, 150);
+        box->image()->resize(120 + round % 2 * 10, 120);
         box->image()->repaint();
         QCoreApplication::processEvents();
     }
