@@ -21,8 +21,9 @@ extern char** environ;
 
 namespace {
 
-// One libcanberra context for the program; when it cannot be opened (no sound system), every
-// sound is silently skipped from then on.
+// One libcanberra context for the program. The sound server is tried first; the default drivers
+// (ALSA) only when this machine has sound devices. When neither opens, or a sound fails for
+// another reason than a missing file or event, every later sound is skipped silently.
 struct Sound {
     std::mutex lock;
     ca_context* context = nullptr;
@@ -34,16 +35,25 @@ Sound& sound() {
     return s;
 }
 
+ca_context* open_context(const char* driver) {
+    ca_context* c = nullptr;
+    if (ca_context_create(&c) != CA_SUCCESS) {
+        return nullptr;
+    }
+    if ((driver != nullptr && ca_context_set_driver(c, driver) != CA_SUCCESS) ||
+        ca_context_open(c) != CA_SUCCESS) {
+        ca_context_destroy(c);
+        return nullptr;
+    }
+    return c;
+}
+
 ca_context* sound_context(Sound& s) {
     if (!s.tried) {
         s.tried = true;
-        if (ca_context_create(&s.context) == CA_SUCCESS) {
-            if (ca_context_open(s.context) != CA_SUCCESS) {
-                ca_context_destroy(s.context);
-                s.context = nullptr;
-            }
-        } else {
-            s.context = nullptr;
+        s.context = open_context("pulse");
+        if (s.context == nullptr && access("/dev/snd", F_OK) == 0) {
+            s.context = open_context(nullptr);
         }
     }
     return s.context;
@@ -75,7 +85,11 @@ void play(const char* property, const char* value) {
     Sound& s = sound();
     std::lock_guard<std::mutex> g(s.lock);
     if (ca_context* c = sound_context(s)) {
-        ca_context_play(c, 0, property, value, nullptr);
+        int rc = ca_context_play(c, 0, property, value, nullptr);
+        if (rc != CA_SUCCESS && rc != CA_ERROR_NOTFOUND) {
+            ca_context_destroy(c);
+            s.context = nullptr;
+        }
     }
 }
 
