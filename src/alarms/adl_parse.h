@@ -11,6 +11,7 @@ char* adl_strndup(const char* text, size_t length);
 
 // Points the scanner at a new file / releases its buffers.
 void adl_scan_start(FILE* file);
+void adl_scan_start_buffer(const char* data, size_t size);
 void adl_scan_end();
 // The parse proper: 0 when the file was read to its end, nonzero at a syntax error.
 int adl_run_parser();

@@ -17,6 +17,8 @@
 #include <thread>
 
 AlarmActions alarm_actions = alarm_default_actions();
+int32_t (*alarm_queue_operand)(const HostSpec*, HostCallback, void*,
+                               void*) = hostc_resolve_rec_process;
 
 namespace {
 
@@ -319,7 +321,7 @@ void alarm_resolve_operand(Alarm* alarm, int which) {
         return;
     }
     alarm_retain(alarm); // held by the request until its completion
-    if (hostc_resolve_rec_process(spec, operand_resolved, alarm, field) != 1) {
+    if (alarm_queue_operand(spec, operand_resolved, alarm, field) != 1) {
         alarm_release(alarm);
     }
 }

@@ -7,6 +7,7 @@
 #include "hosts/hostc.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -116,6 +117,10 @@ void alarm_release(Alarm* alarm);
 // completion stores the entry into host_a (which 0) or host_b (which 1).
 void alarm_set_operand(Alarm* alarm, int which, const HostSpec* operand);
 void alarm_resolve_operand(Alarm* alarm, int which);
+// How a deferred operand is queued: hostc_resolve_rec_process unless a test or fuzzer replaces
+// it. A result other than 1 means not queued.
+extern int32_t (*alarm_queue_operand)(const HostSpec* spec, HostCallback callback, void* alarm,
+                                      void* field);
 // The number of activations (under the Alarm mutex, or from the alarm thread).
 int32_t alarm_activation_count(const Alarm* alarm);
 
@@ -125,6 +130,8 @@ int32_t alarm_activation_count(const Alarm* alarm);
 // the alarm list. A missing file shows a warning box and a line on standard output; a syntax
 // error stops the reading silently, keeping the alarms before it.
 List* adl_parse(const char* path);
+// The same for a file's text held in memory (size bytes; NUL bytes are characters like others).
+List* adl_parse_buffer(const char* data, size_t size);
 // Writes every alarm of the list, one line each, then the lines kept from the file that made
 // no alarm. Written atomically: temporary file, fsync, rename. 1 when written, -1 when not.
 int32_t alarm_dump(const char* path, const List* list);

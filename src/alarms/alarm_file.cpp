@@ -146,6 +146,16 @@ List* adl_parse(const char* path) {
     return list;
 }
 
+List* adl_parse_buffer(const char* data, size_t size) {
+    AlarmFileState& state = alarm_file_state();
+    state.path.clear();
+    state.opened = true;
+    adl_scan_start_buffer(data, size);
+    state.complete = adl_run_parser() == 0;
+    adl_scan_end();
+    return alarm_list();
+}
+
 bool adl_read_complete() {
     return alarm_file_state().complete;
 }
