@@ -9,6 +9,9 @@ bool adl_protocol_known(const char* name);
 char* adl_strdup(const char* text);
 char* adl_strndup(const char* text, size_t length);
 
+// The file being read, for the read-error diagnostic.
+const char* adl_source_name();
+
 // Points the scanner at a new file / releases its buffers.
 void adl_scan_start(FILE* file);
 void adl_scan_start_buffer(const char* data, size_t size);

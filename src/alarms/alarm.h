@@ -93,10 +93,11 @@ struct AlarmEvent {
 
 // Actions of a firing, installed by the shell (and by tests); null members are skipped.
 struct AlarmActions {
-    void (*beep)();                                    // the system's default beep
-    void (*add_row)(const Alarm* alarm, int32_t time); // a row in the alarm output window
-    void (*play_sound)(const char* name);              // a sound file or sound-theme event id
-    void (*start_command)(const char* command);        // a command line, started detached
+    void (*beep)(); // the system's default beep
+    // A row in the alarm output window (the row only: the engine sounds the window's beep).
+    void (*add_row)(const Alarm* alarm, int32_t time);
+    void (*play_sound)(const char* name);       // a sound file or sound-theme event id
+    void (*start_command)(const char* command); // a command line, started detached
 };
 extern AlarmActions alarm_actions;
 // The defaults: libcanberra beep and sounds, commands split and spawned without a shell, no row.

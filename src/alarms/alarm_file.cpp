@@ -123,6 +123,11 @@ void adl_keep_url(char* url, char* notify, int32_t disabled) {
 
 // --- reading ---
 
+const char* adl_source_name() {
+    const std::string& path = alarm_file_state().path;
+    return path.empty() ? "(buffer)" : path.c_str();
+}
+
 List* adl_parse(const char* path) {
     List* list = alarm_list();
     AlarmFileState& state = alarm_file_state();
