@@ -620,7 +620,6 @@ void alarm_install(List* list) {
             a->history->owner = a;
             list_each(a->activations, [a](void* v) { static_cast<Activation*>(v)->alarm = a; });
         });
-        e.ranked_for = nullptr;
         rank_refill(e, net_current());
         alarm_arm_all();
     }
