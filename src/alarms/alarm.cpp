@@ -183,8 +183,7 @@ void alarm_thread_body() {
     Engine& e = engine();
     for (;;) {
         e.wake.wait();
-        bool stop = e.stopping.load();
-        if (stop) {
+        if (e.stopping.load()) {
             std::lock_guard<std::mutex> g(e.mutex);
             if (e.events->count == 0) {
                 break;
@@ -195,7 +194,9 @@ void alarm_thread_body() {
         }
         e.wake.reset();
         alarm_drain();
-        if (stop) {
+        // Read again after the reset: a stop signalled just before it must not be missed.
+        if (e.stopping.load()) {
+            alarm_drain();
             break;
         }
         std::this_thread::yield();
