@@ -3,6 +3,7 @@
 #include "shell/headless.h"
 
 #include "alarms/alarm.h"
+#include "map/display.h"
 #include "model/netif.h"
 #include "protocols/symbol.h"
 #include "shell/dump.h"
@@ -23,6 +24,10 @@ int headless_run(const Options& options) {
         // Without windows no other adapter can be chosen: end without saving anything.
         return 2;
     }
+    // The snapshot's map is drawn by the capture cycle like a window's.
+    if (!options.snapshot.empty()) {
+        display_snapshot_open(1024, 768, "font.bin");
+    }
     startup_install_signal_handlers();
     startup_start_threads(&state);
     while (!startup_interrupted() && !state.control.ended.wait_for(100)) {
@@ -31,6 +36,12 @@ int headless_run(const Options& options) {
 
     Network* network = state.network;
     net_age_settle(network);
+    if (!options.snapshot.empty()) {
+        display_draw_locked(network); // the final state of the run
+        if (!display_snapshot_save(options.snapshot.c_str())) {
+            return 1;
+        }
+    }
     bool first = true;
     for (const std::string& d : options.dumps) {
         if (!first) {

@@ -3,6 +3,8 @@
 
 #include "alarms/alarm.h"
 #include "hosts/hostc.h"
+#include "map/cfocus.h"
+#include "map/display.h"
 #include "shell/startup.h"
 
 void subsystems_install() {
@@ -15,6 +17,9 @@ void subsystems_install() {
     startup_hooks.alarm_start = alarm_start;
     // Stops the alarm thread once every queued firing is handled, then writes the file.
     startup_hooks.alarm_dump = alarm_exit;
+    startup_hooks.font_load = display_setup;
+    startup_hooks.focus_load = cfocus_load;
+    startup_hooks.focus_dump = cfocus_dump_at_exit;
 }
 
 void subsystems_stop() {
