@@ -85,6 +85,8 @@ TEST(dump, start_up_ends_without_a_protocol_tree) {
     std::string dir = testing_support::make_temp_dir();
     std::string capture = dir + "/one.pcap";
     write_capture(capture, {ether_frame(0x0800)});
+    // An alarm file, so that only the protocol file's messages appear.
+    std::fclose(std::fopen((dir + "/alarm.adl").c_str(), "w"));
     int status = 0;
     std::string out = run_command("cd '" + dir + "' && '" + testing_support::binary_path() +
                                       "' --read one.pcap --no-gui --fast 2>/dev/null",
