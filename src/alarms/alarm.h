@@ -154,7 +154,8 @@ void alarm_exit(const char* path);
 // Makes the empty lists, event queue, wake event and Alarm mutex (again: releases the old
 // alarms after stopping the thread). Installs the alarm ranking and alarm pass hooks.
 void alarm_init();
-// The alarm list.
+// The alarm list. Threads other than the one that installs read it under the Alarm mutex
+// (alarm_install swaps it under that mutex).
 List* alarm_list();
 // Puts every alarm of the alarm list at the head of the pending list.
 void alarm_arm_all();
