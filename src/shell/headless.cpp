@@ -16,6 +16,9 @@ int headless_run(const Options& options) {
     static StartupState state;
     // Without an alarm output window every firing is one line on standard output.
     alarm_actions.add_row = alarm_print_row;
+    // Before anything else, so that a signal during start-up still ends the run through the
+    // exit sequence instead of killing it.
+    startup_install_signal_handlers();
     int rc = startup_prepare(options, &state);
     if (rc != 0) {
         return rc;
@@ -28,7 +31,6 @@ int headless_run(const Options& options) {
     if (!options.snapshot.empty()) {
         display_snapshot_open(1024, 768, "font.bin");
     }
-    startup_install_signal_handlers();
     startup_start_threads(&state);
     while (!startup_interrupted() && !state.control.ended.wait_for(100)) {
     }
