@@ -4,6 +4,7 @@
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
 #include "model/netif.h"
+#include "reports/report.h"
 #include "shell/default.h"
 #include "shell/dump.h"
 
@@ -12,13 +13,16 @@
 
 namespace {
 volatile std::sig_atomic_t interrupted = 0;
-void on_signal(int) { interrupted = 1; }
+void on_signal(int) {
+    interrupted = 1;
+}
 } // namespace
 
 int headless_run(const Options& options) {
     settings_set_defaults(&g_settings);
     netaddr_register_builtin_types();
     net_list_create();
+    report_record_start_time();
 
     std::string error;
     std::unique_ptr<CaptureSource> source;
@@ -44,6 +48,7 @@ int headless_run(const Options& options) {
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    const bool reports_ok = report_write_to_dir(options.reports, options.output_dir);
 
     bool first = true;
     for (const std::string& d : options.dumps) {
@@ -58,5 +63,5 @@ int headless_run(const Options& options) {
         }
     }
     std::fflush(stdout);
-    return 0;
+    return reports_ok ? 0 : 1;
 }
