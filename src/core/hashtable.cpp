@@ -11,7 +11,9 @@ int32_t default_compare(const void* a, const void* b) {
     return std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
 }
 
-uint32_t shl(uint32_t h, int n) { return h << n; }
+uint32_t shl(uint32_t h, int n) {
+    return h << n;
+}
 
 int32_t bucket_of(const HashTable* table, const void* key) {
     return table->ops.hash(key) & 0xFF;

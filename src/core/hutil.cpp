@@ -32,7 +32,9 @@ char* hutil_strdup(const char* text) {
     return copy;
 }
 
-void hutil_free(void* p) { std::free(p); }
+void hutil_free(void* p) {
+    std::free(p);
+}
 
 void hutil_copy_text(char* dst, const char* src, size_t size) {
     if (size == 0) {
@@ -61,14 +63,16 @@ const char* hutil_runtime() {
     if (elapsed < 0) {
         elapsed = 0;
     }
-    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", elapsed / 3600, (elapsed / 60) % 60,
-                  elapsed % 60);
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", elapsed / 3600,
+                  (elapsed / 60) % 60, elapsed % 60);
     return buffer;
 }
 
 // Every failed operator new ends the program the same way as hutil_alloc.
 namespace {
-[[noreturn]] void new_failed() { hutil_out_of_memory(); }
+[[noreturn]] void new_failed() {
+    hutil_out_of_memory();
+}
 struct InstallNewHandler {
     InstallNewHandler() { std::set_new_handler(new_failed); }
 } install_new_handler;

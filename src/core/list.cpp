@@ -12,7 +12,9 @@ ListElement* make_element(void* data, ListElement* next) {
 }
 } // namespace
 
-List* list_create() { return static_cast<List*>(hutil_alloc(sizeof(List))); }
+List* list_create() {
+    return static_cast<List*>(hutil_alloc(sizeof(List)));
+}
 
 ListElement* list_append(List* list, void* data) {
     ListElement* e = make_element(data, nullptr);

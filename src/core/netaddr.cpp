@@ -57,7 +57,9 @@ const AddrType* addrtype_get(int32_t id) {
     return registry->slots[id];
 }
 
-int32_t addrtype_count() { return registry ? registry->count : 0; }
+int32_t addrtype_count() {
+    return registry ? registry->count : 0;
+}
 
 void netaddr_init(NetAddr* addr, int32_t id) {
     const AddrType* t = addrtype_get(id);
@@ -138,8 +140,12 @@ void netaddr_parse(NetAddr* addr, const char* text) {
     }
 }
 
-uint8_t* netaddr_bytes(NetAddr* addr) { return addr->bytes; }
-const uint8_t* netaddr_bytes(const NetAddr* addr) { return addr->bytes; }
+uint8_t* netaddr_bytes(NetAddr* addr) {
+    return addr->bytes;
+}
+const uint8_t* netaddr_bytes(const NetAddr* addr) {
+    return addr->bytes;
+}
 
 #include "core/netaddr_ether.h"
 #include "core/netaddr_ip.h"

@@ -22,7 +22,9 @@ void ether_copy(const uint8_t* source, uint8_t* destination) {
     std::memcpy(destination, source, ETHER_ADDR_LEN);
 }
 
-void ether_clear(uint8_t* bytes) { std::memset(bytes, 0, ETHER_ADDR_LEN); }
+void ether_clear(uint8_t* bytes) {
+    std::memset(bytes, 0, ETHER_ADDR_LEN);
+}
 
 int32_t ether_compare(const uint8_t* a, const uint8_t* b) {
     for (int i = 0; i < ETHER_ADDR_LEN; ++i) {
@@ -57,7 +59,9 @@ char* ether_to_text(const uint8_t* bytes) {
 }
 
 namespace {
-bool is_separator(char c) { return c != '\0' && std::strchr(".-: \t\n", c) != nullptr; }
+bool is_separator(char c) {
+    return c != '\0' && std::strchr(".-: \t\n", c) != nullptr;
+}
 
 unsigned read_hex(const char* s, size_t n) {
     size_t i = 0;
@@ -67,8 +71,9 @@ unsigned read_hex(const char* s, size_t n) {
     unsigned value = 0;
     for (; i < n && std::isxdigit(static_cast<unsigned char>(s[i])); ++i) {
         char c = s[i];
-        unsigned d = (c >= '0' && c <= '9') ? unsigned(c - '0')
-                                             : unsigned(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+        unsigned d = (c >= '0' && c <= '9')
+                         ? unsigned(c - '0')
+                         : unsigned(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
         value = value * 16 + d;
     }
     return value;

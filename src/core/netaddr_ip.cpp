@@ -15,7 +15,9 @@ void ip_copy(const uint8_t* s, uint8_t* d) {
         std::memcpy(d, s, kLen);
     }
 }
-void ip_clear(uint8_t* b) { std::memset(b, 0, kLen); }
+void ip_clear(uint8_t* b) {
+    std::memset(b, 0, kLen);
+}
 int32_t ip_compare(const uint8_t* a, const uint8_t* b) {
     for (int i = 0; i < kLen; ++i) {
         if (a[i] != b[i]) {

@@ -3,7 +3,9 @@
 
 #include "core/hutil.h"
 
-Queue* q_create() { return static_cast<Queue*>(hutil_alloc(sizeof(Queue))); }
+Queue* q_create() {
+    return static_cast<Queue*>(hutil_alloc(sizeof(Queue)));
+}
 
 int32_t q_put(Queue* queue, void* data) {
     auto* e = static_cast<QueueElement*>(hutil_alloc(sizeof(QueueElement)));

@@ -43,9 +43,8 @@ std::unique_ptr<CaptureSource> CaptureSource::open_live(const char* name, int sn
     return s;
 }
 
-std::unique_ptr<CaptureSource> CaptureSource::open_file(const char* path,
-                                                        const ReplayOptions& options,
-                                                        std::string* error) {
+std::unique_ptr<CaptureSource>
+CaptureSource::open_file(const char* path, const ReplayOptions& options, std::string* error) {
     std::unique_ptr<CaptureSource> s(new CaptureSource());
     s->file_ = true;
     s->path_ = path;
@@ -71,7 +70,9 @@ std::unique_ptr<CaptureSource> CaptureSource::open_file(const char* path,
     return s;
 }
 
-int CaptureSource::datalink() const { return handle_ ? pcap_datalink(handle_) : -1; }
+int CaptureSource::datalink() const {
+    return handle_ ? pcap_datalink(handle_) : -1;
+}
 
 bool CaptureSource::dropped(uint32_t* count) {
     if (file_ || handle_ == nullptr) {
@@ -151,9 +152,9 @@ int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
             pending_ = true;
         }
         if (!options_.fast) {
-            const int64_t due = wall_start_us_ + static_cast<int64_t>(
-                                                     (to_us(pending_header_.ts) - first_us_) /
-                                                     options_.speed);
+            const int64_t due =
+                wall_start_us_ +
+                static_cast<int64_t>((to_us(pending_header_.ts) - first_us_) / options_.speed);
             const int64_t now = capture_wall_clock_us();
             if (due > now) {
                 if (delivered > 0) {

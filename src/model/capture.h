@@ -57,9 +57,9 @@ private:
     const u_char* pending_data_ = nullptr;
     bool ended_ = false;
     bool have_first_ = false;
-    int64_t first_us_ = 0;        // first frame's time (shifted) of the whole replay
-    int64_t last_us_ = 0;         // latest frame time delivered (shifted)
-    int64_t shift_us_ = 0;        // added to every timestamp of the current round
+    int64_t first_us_ = 0; // first frame's time (shifted) of the whole replay
+    int64_t last_us_ = 0;  // latest frame time delivered (shifted)
+    int64_t shift_us_ = 0; // added to every timestamp of the current round
     bool round_start_pending_ = false;
     int64_t next_base_us_ = 0; // where the next round's first frame lands
     int64_t wall_start_us_ = 0;

@@ -18,5 +18,4 @@ enum : uint32_t { FRAME_ADDRESS_BYTES = 12 };
 
 // Counts one frame; caplen bytes were captured of a frame of length bytes on the wire. Frames
 // shorter than the two addresses are not counted (source and link null).
-FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caplen,
-                          uint32_t length);
+FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caplen, uint32_t length);

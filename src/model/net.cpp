@@ -34,7 +34,9 @@ void net_list_create() {
     current = nullptr;
 }
 
-List* net_list() { return networks; }
+List* net_list() {
+    return networks;
+}
 
 Network* net_create(const char* name) {
     auto* n = new Network{};
@@ -44,8 +46,8 @@ Network* net_create(const char* name) {
     n->ring.entries.resize(FRAME_RING_INITIAL);
     n->host_ranking = host_topn_create();
     n->link_ranking = link_topn_create();
-    n->alarm_ranking = model_hooks.alarm_ranking_create ? model_hooks.alarm_ranking_create()
-                                                        : nullptr;
+    n->alarm_ranking =
+        model_hooks.alarm_ranking_create ? model_hooks.alarm_ranking_create() : nullptr;
     if (networks == nullptr) {
         networks = list_create();
     }
@@ -67,7 +69,9 @@ Network* net_find(const char* name) {
     return nullptr;
 }
 
-Network* net_current() { return current.load(std::memory_order_acquire); }
+Network* net_current() {
+    return current.load(std::memory_order_acquire);
+}
 
 void net_set_current(Network* network) {
     if (network != nullptr) {
@@ -92,11 +96,12 @@ void net_touch_link(Network* network, Link* link) {
 namespace {
 
 bool within(Timestamp last_seen, Timestamp now, int32_t timeout_seconds) {
-    return timer_msec_between(last_seen, now) <
-           static_cast<uint32_t>(timeout_seconds) * 1000u;
+    return timer_msec_between(last_seen, now) < static_cast<uint32_t>(timeout_seconds) * 1000u;
 }
 
-bool at_rest(const RateAverage& a) { return a.sum == 0.0; }
+bool at_rest(const RateAverage& a) {
+    return a.sum == 0.0;
+}
 
 // Puts every record of the network into the ageing set: needed when the clock went back or a
 // timeout changed, since then a record at rest may become active again.
@@ -104,8 +109,9 @@ void touch_all(Network* network) {
     list_each(network->node_list, [network](void* d) {
         auto* node = static_cast<Node*>(d);
         net_touch_node(network, node);
-        hashtable_each(node->links,
-                       [network](void*, void* v) { net_touch_link(network, static_cast<Link*>(v)); });
+        hashtable_each(node->links, [network](void*, void* v) {
+            net_touch_link(network, static_cast<Link*>(v));
+        });
     });
 }
 

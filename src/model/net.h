@@ -106,8 +106,8 @@ struct Node {
 
 struct Network {
     char name[NETWORK_NAME_MAX];
-    HashTable* nodes;  // NetAddr -> Node
-    List* node_list;   // ascending address order; walk under the model lock
+    HashTable* nodes; // NetAddr -> Node
+    List* node_list;  // ascending address order; walk under the model lock
     Relaxed<int32_t> node_count;
     Relaxed<uint32_t> dropped;
     Relaxed<uint32_t> load; // percent of 10 Mbit/s over the last second

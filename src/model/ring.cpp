@@ -5,7 +5,9 @@
 
 namespace {
 
-uint32_t capacity(const FrameRing& r) { return static_cast<uint32_t>(r.entries.size()); }
+uint32_t capacity(const FrameRing& r) {
+    return static_cast<uint32_t>(r.entries.size());
+}
 
 // Doubles the ring when it is full, keeping the entries in order from tail.
 void grow(FrameRing& r) {

@@ -12,8 +12,12 @@ uint64_t value(const void* e) {
     return e ? static_cast<const Link*>(e)->bytes_total.get()
              : std::numeric_limits<uint64_t>::max();
 }
-int32_t compare(const void* a, const void* b) { return topn_compare_values(value(a), value(b)); }
-int32_t get_index(const void* e) { return e ? static_cast<const Link*>(e)->rank_index.get() : -1; }
+int32_t compare(const void* a, const void* b) {
+    return topn_compare_values(value(a), value(b));
+}
+int32_t get_index(const void* e) {
+    return e ? static_cast<const Link*>(e)->rank_index.get() : -1;
+}
 void set_index(void* e, int32_t p) {
     if (e) {
         static_cast<Link*>(e)->rank_index = p;
@@ -27,4 +31,6 @@ char* label(const void* e) {
 }
 } // namespace
 
-Ranking* link_topn_create() { return ranking_create(compare, get_index, set_index, label, value); }
+Ranking* link_topn_create() {
+    return ranking_create(compare, get_index, set_index, label, value);
+}

@@ -7,16 +7,20 @@ Ranking* ranking_create(int32_t (*compare)(const void*, const void*),
                         int32_t (*get_index)(const void*), void (*set_index)(void*, int32_t),
                         char* (*label)(const void*), uint64_t (*value)(const void*)) {
     auto* r = static_cast<Ranking*>(hutil_alloc(sizeof(Ranking)));
-    r->ops = RankingOps{
-        .compare = compare, .get_index = get_index, .set_index = set_index, .label = label,
-        .value = value};
+    r->ops = RankingOps{.compare = compare,
+                        .get_index = get_index,
+                        .set_index = set_index,
+                        .label = label,
+                        .value = value};
     r->count = 0;
     r->capacity = RANKING_CAPACITY;
     return r;
 }
 
 namespace {
-bool smaller(const Ranking* r, const void* a, const void* b) { return r->ops.compare(a, b) < 0; }
+bool smaller(const Ranking* r, const void* a, const void* b) {
+    return r->ops.compare(a, b) < 0;
+}
 void place(Ranking* r, int32_t slot, void* element) {
     r->slots[slot] = element;
     r->ops.set_index(element, slot);
@@ -90,6 +94,10 @@ int32_t ranking_items(const Ranking* r, RankItem* rows) {
     return r->count;
 }
 
-void ranking_clear(Ranking* r) { r->count = 0; }
+void ranking_clear(Ranking* r) {
+    r->count = 0;
+}
 
-int32_t topn_compare_values(uint64_t a, uint64_t b) { return a < b ? -1 : (a == b ? 0 : 1); }
+int32_t topn_compare_values(uint64_t a, uint64_t b) {
+    return a < b ? -1 : (a == b ? 0 : 1);
+}

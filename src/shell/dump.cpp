@@ -14,8 +14,8 @@ void dump_hosts(std::FILE* out, Network* network) {
         const auto* n = static_cast<const Node*>(d);
         std::fprintf(out, "%s,%s,%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%u\n",
                      csv_field(n->address_text).c_str(), csv_field(n->name_text).c_str(),
-                     csv_field(n->vendor_text).c_str(), n->bytes_total.get(),
-                     n->bytes_second.get(), n->frames_total.get(), n->frames_second.get());
+                     csv_field(n->vendor_text).c_str(), n->bytes_total.get(), n->bytes_second.get(),
+                     n->frames_total.get(), n->frames_second.get());
     });
 }
 

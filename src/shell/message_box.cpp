@@ -31,4 +31,6 @@ void show_box(const char* title, const char* text, MessageIcon icon) {
 }
 } // namespace
 
-void message_box_install() { ui_set_message_box(show_box); }
+void message_box_install() {
+    ui_set_message_box(show_box);
+}

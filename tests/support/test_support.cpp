@@ -48,7 +48,7 @@ void feed(Network* network, const std::vector<uint8_t>& frame, int32_t sec, int3
 }
 
 std::string shared_dir() {
-    struct stat st{};
+    struct stat st {};
     std::string d = TRIVALON_SHARED_DIR;
     if (stat((d + "/pcaps").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return d;
@@ -56,8 +56,12 @@ std::string shared_dir() {
     return "";
 }
 
-std::string binary_path() { return TRIVALON_BINARY; }
-std::string run_dir() { return TRIVALON_RUN_DIR; }
+std::string binary_path() {
+    return TRIVALON_BINARY;
+}
+std::string run_dir() {
+    return TRIVALON_RUN_DIR;
+}
 
 std::string run_command(const std::string& command, int* status) {
     std::string out;

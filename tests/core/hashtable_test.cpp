@@ -1,0 +1,80 @@
+#include "core/hashtable.h"
+#include "core/netaddr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+int32_t identity_hash(const void* k) {
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(k));
+}
+int32_t int_compare(const void* a, const void* b) {
+    return a == b ? 0 : 1;
+}
+} // namespace
+
+TEST(hashtable, insert_twice_keeps_one_entry_with_the_second_value) {
+    HashTable* t = hashtable_create(nullptr, nullptr, nullptr, nullptr);
+    int first = 1;
+    int second = 2;
+    EXPECT_EQ(hashtable_insert(t, "key", &first), 0);
+    EXPECT_EQ(hashtable_insert(t, "key", &second), 1);
+    EXPECT_EQ(t->count, 1);
+    void* v = nullptr;
+    EXPECT_EQ(hashtable_lookup(t, "key", &v), 1);
+    EXPECT_EQ(v, &second);
+    EXPECT_EQ(hashtable_lookup(t, "other", &v), 0);
+    EXPECT_EQ(v, nullptr);
+}
+
+TEST(hashtable, keys_differing_above_the_low_byte_share_a_bucket_and_are_both_found) {
+    HashTable* t = hashtable_create(identity_hash, int_compare, nullptr, nullptr);
+    auto* a = reinterpret_cast<void*>(intptr_t{0x105});
+    auto* b = reinterpret_cast<void*>(intptr_t{0x205});
+    hashtable_insert(t, a, a);
+    hashtable_insert(t, b, b);
+    EXPECT_EQ(t->count, 2);
+    EXPECT_EQ(hashtable_get(t, a), a);
+    EXPECT_EQ(hashtable_get(t, b), b);
+    EXPECT_EQ(hashtable_find_key(t, b), b);
+}
+
+TEST(hashtable, visit_goes_bucket_by_bucket_newest_first) {
+    HashTable* t = hashtable_create(identity_hash, int_compare, nullptr, nullptr);
+    for (intptr_t k : {0x102, 0x001, 0x202, 0x101}) {
+        hashtable_insert(t, reinterpret_cast<void*>(k), nullptr);
+    }
+    std::vector<intptr_t> seen;
+    hashtable_each(t, [&](void* k, void*) { seen.push_back(reinterpret_cast<intptr_t>(k)); });
+    EXPECT_EQ(seen, (std::vector<intptr_t>{0x101, 0x001, 0x202, 0x102}));
+}
+
+TEST(hashtable, copying_insert_releases_the_replaced_value) {
+    static int released = 0;
+    HashTableOps ops{
+        .value_copy = [](const void* v) -> void* { return new int(*static_cast<const int*>(v)); },
+        .value_release =
+            [](void* v) {
+                ++released;
+                delete static_cast<int*>(v);
+            }};
+    HashTable* t = hashtable_create_ops(ops);
+    int one = 1;
+    int two = 2;
+    hashtable_insert_copy(t, "k", &one);
+    hashtable_insert_copy(t, "k", &two);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(*static_cast<int*>(hashtable_get(t, "k")), 2);
+}
+
+TEST(hashtable, hash_functions_follow_their_rules) {
+    // string hash: h = (h << 2) ^ c
+    EXPECT_EQ(hashtable_string_hash("ab"), ('a' << 2) ^ 'b');
+    // name hash: xor, then shift after odd positions
+    EXPECT_EQ(hashtable_name_hash("ab"), (('a') << 1) ^ 'b');
+    EXPECT_EQ(hashtable_name_hash("abc"), (((('a') << 1) ^ 'b') ^ 'c') << 1);
+    // characters are sign-extended
+    EXPECT_EQ(hashtable_string_hash("\xff"), -1);
+}
