@@ -3,6 +3,7 @@
 #include "reports/host_report.h"
 
 #include "model/net.h"
+#include "protocols/pd.h"
 
 #include <cinttypes>
 
@@ -30,9 +31,7 @@ void walk_protocols(const LinkProtocolStat* first, std::vector<HostReportRow>* r
 }
 
 const char* description(const ProtocolNode* protocol) {
-    const char* d =
-        report_hooks.protocol_description ? report_hooks.protocol_description(protocol) : nullptr;
-    return d != nullptr ? d : "";
+    return protocol != nullptr ? protocol->description : "";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct Network;
+struct ProtocolNode;
 
 // One most specific protocol of a link.
 struct HostReportRow {

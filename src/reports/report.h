@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-struct ProtocolNode;
-
 enum ReportFormat : int32_t {
     REPORT_TEXT = 0,
     REPORT_RTF = 1,
@@ -93,8 +91,6 @@ struct ReportHooks {
     // From the report thread once its files are closed: files_written of the four exist.
     // Returns when the viewer has loaded the report.
     void (*report_written)(void* viewer, const char* base_path, int32_t files_written);
-    // The description text of a protocol (the protocol subsystem's field).
-    const char* (*protocol_description)(const ProtocolNode* protocol);
 };
 extern ReportHooks report_hooks;
 
