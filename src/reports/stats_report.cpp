@@ -5,6 +5,7 @@
 #include "model/net.h"
 #include "reports/topn.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 std::vector<StatsReportEntry> stats_report_ranking(const Ranking* ranking) {
@@ -20,6 +21,11 @@ std::vector<StatsReportEntry> stats_report_ranking(const Ranking* ranking) {
             StatsReportEntry{.label = rows[i].label ? rows[i].label : "", .value = rows[i].value});
         hutil_free(rows[i].label);
     }
+    // A ranking moves an entry before its newest frame is counted, so neighbours can stand one
+    // frame out of order; the report lists them by their figures as copied.
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const StatsReportEntry& a, const StatsReportEntry& b) { return a.value > b.value; });
     return entries;
 }
 

@@ -24,8 +24,8 @@ struct StatsReportData {
     double average_load = 0.0;
 };
 
-// Labels and values of the ranked entries, in rank order. The caller keeps the ranking's
-// writer away.
+// Labels and values of the ranked entries in descending order of value (rank order among
+// equals). The caller keeps the ranking's writer away.
 std::vector<StatsReportEntry> stats_report_ranking(const Ranking* ranking);
 // Copies the three rankings and the load figures of the network (null gives an empty copy).
 StatsReportData stats_report_snapshot(Network* network);
