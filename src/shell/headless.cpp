@@ -3,7 +3,10 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
+#include "hosts/hostc.h"
 #include "model/netif.h"
+#include "protocols/pdl.h"
+#include "protocols/symbol.h"
 #include "reports/report.h"
 #include "shell/default.h"
 #include "shell/dump.h"
@@ -16,6 +19,12 @@ volatile std::sig_atomic_t interrupted = 0;
 void on_signal(int) {
     interrupted = 1;
 }
+
+// Joins the resolver thread on every way out of the run.
+struct ResolverRun {
+    ResolverRun() { hostc_start(); }
+    ~ResolverRun() { hostc_stop(); }
+};
 } // namespace
 
 int headless_run(const Options& options) {
@@ -23,6 +32,15 @@ int headless_run(const Options& options) {
     netaddr_register_builtin_types();
     net_list_create();
     report_record_start_time();
+    if (pdl_parse(g_settings.protocols) == nullptr || !pd_install()) {
+        std::printf("rarad: invalid pdl file \n");
+        return -1;
+    }
+
+    hostc_init();
+    hostc_read_ethers(g_settings.ethers);
+    hostc_read_manufacturers(g_settings.manufacturers);
+    ResolverRun resolver;
 
     std::string error;
     std::unique_ptr<CaptureSource> source;
@@ -48,6 +66,7 @@ int headless_run(const Options& options) {
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    net_age_settle(network);
     const bool reports_ok = report_write_to_dir(options.reports, options.output_dir);
 
     bool first = true;
@@ -60,6 +79,8 @@ int headless_run(const Options& options) {
             dump_hosts(stdout, network);
         } else if (d == "links") {
             dump_links(stdout, network);
+        } else if (d == "protocols") {
+            dump_protocols(stdout, protocol_root);
         }
     }
     std::fflush(stdout);
