@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double LIMIT_SECONDS = 10.0; // instrumented builds run several times slower
+constexpr double LIMIT_SECONDS = 30.0; // instrumented builds run several times slower
 #else
 constexpr double LIMIT_SECONDS = 1.0;
 #endif
