@@ -3,6 +3,7 @@
 #include "reports/report.h"
 
 #include "core/csv.h"
+#include "shell/startup.h"
 
 #include <atomic>
 #include <cerrno>
@@ -193,14 +194,12 @@ std::string report_time_text(std::time_t when) {
 }
 
 namespace {
-std::atomic<std::time_t> start_time{std::time(nullptr)};
+const std::time_t load_time = std::time(nullptr);
 }
 
-void report_record_start_time() {
-    start_time.store(std::time(nullptr));
-}
 std::time_t report_start_time() {
-    return start_time.load();
+    const int64_t started = startup_time.load();
+    return started != 0 ? static_cast<std::time_t>(started) : load_time;
 }
 
 std::string report_format(const char* format, ...) {

@@ -39,9 +39,8 @@ std::string report_escape(std::string_view text, ReportFormat format);
 // The calendar text of asctime for a local time, "Wed Jan 02 02:03:55 1980\n". Thread-safe.
 std::string report_time_text(std::time_t when);
 
-// The time the program started recording: taken when the program loads, and again by
-// report_record_start_time at start-up.
-void report_record_start_time();
+// The time the program started recording: the start-up's time (startup_time), or the time the
+// program was loaded when start-up has not run (tests).
 std::time_t report_start_time();
 
 // The credit line at the foot of every report.
