@@ -76,12 +76,11 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
     }
     const std::string dir = make_temp_dir() + "/out";
     int status = 0;
-    // The program reads its data files from the current directory.
     const std::string out =
-        run_command("cd " + make_run_dir_copy() + " && " + binary_path() + " --read " + shared +
-                        "/pcaps/lan-12.pcap --no-gui --fast --report host "
-                        "--report stats --output " +
-                        dir + " --dump hosts --dump links",
+        run_command(trivalon_command("--read " + shared +
+                                     "/pcaps/lan-12.pcap --no-gui --fast --report host "
+                                     "--report stats --output " +
+                                     dir + " --dump hosts --dump links"),
                     &status);
     ASSERT_EQ(status, 0) << out;
 
