@@ -1,8 +1,39 @@
 // The alarms report: every alarm that fired, with the time of each firing.
 #include "reports/alarm_report.h"
 
+#include <mutex>
+
+// Until the alarm engine is part of the build the alarm list is empty.
+#if __has_include("alarms/alarm.h")
+#include "alarms/alarm.h"
+#define REPORT_HAVE_ALARMS 1
+#endif
+
 AlarmReportData alarm_report_snapshot() {
     AlarmReportData data;
+#ifdef REPORT_HAVE_ALARMS
+    // The Alarm mutex guards the activations lists and the list itself, which the Alarm
+    // Builder's installation replaces.
+    std::lock_guard<std::mutex> g(alarm_mutex());
+    const List* list = alarm_list();
+    if (list == nullptr) {
+        return data;
+    }
+    list_each(list, [&data](void* d) {
+        const auto* alarm = static_cast<const Alarm*>(d);
+        if (alarm->activations == nullptr || alarm->activations->count == 0) {
+            return;
+        }
+        AlarmReportEntry entry{.threshold = alarm->kind == ALARM_THRESHOLD,
+                               .notify = alarm->notify != nullptr ? alarm->notify : "",
+                               .triggers = {}};
+        entry.triggers.reserve(static_cast<size_t>(alarm->activations->count));
+        list_each(alarm->activations, [&entry](void* v) {
+            entry.triggers.push_back(static_cast<const Activation*>(v)->time);
+        });
+        data.alarms.push_back(std::move(entry));
+    });
+#endif
     return data;
 }
 
