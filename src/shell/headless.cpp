@@ -2,6 +2,7 @@
 // of the capture or on SIGINT/SIGTERM, then the tables asked for.
 #include "shell/headless.h"
 
+#include "map/display.h"
 #include "model/netif.h"
 #include "protocols/symbol.h"
 #include "reports/report.h"
@@ -21,6 +22,10 @@ int headless_run(const Options& options) {
         // Without windows no other adapter can be chosen: end without saving anything.
         return 2;
     }
+    // The snapshot's map is drawn by the capture cycle like a window's.
+    if (!options.snapshot.empty()) {
+        display_snapshot_open(1024, 768, "font.bin");
+    }
     startup_install_signal_handlers();
     startup_start_threads(&state);
     while (!startup_interrupted() && !state.control.ended.wait_for(100)) {
@@ -30,6 +35,12 @@ int headless_run(const Options& options) {
     Network* network = state.network;
     net_age_settle(network);
     const bool reports_ok = report_write_to_dir(options.reports, options.output_dir);
+    if (!options.snapshot.empty()) {
+        display_draw_locked(network); // the final state of the run
+        if (!display_snapshot_save(options.snapshot.c_str())) {
+            return 1;
+        }
+    }
     bool first = true;
     for (const std::string& d : options.dumps) {
         if (!first) {
