@@ -14,6 +14,9 @@
 int headless_run(const Options& options) {
     // Outlives this function: the worker threads may still reference it until the process ends.
     static StartupState state;
+    // Before anything else, so that a signal during start-up still ends the run through the
+    // exit sequence instead of killing it.
+    startup_install_signal_handlers();
     int rc = startup_prepare(options, &state);
     if (rc != 0) {
         return rc;
@@ -26,7 +29,6 @@ int headless_run(const Options& options) {
     if (!options.snapshot.empty()) {
         display_snapshot_open(1024, 768, "font.bin");
     }
-    startup_install_signal_handlers();
     startup_start_threads(&state);
     while (!startup_interrupted() && !state.control.ended.wait_for(100)) {
     }
