@@ -6,6 +6,7 @@
 #include "protocols/pd.h"
 
 #include <cinttypes>
+#include <thread>
 
 namespace {
 
@@ -52,6 +53,9 @@ HostReportData host_report_snapshot(Network* network) {
     }
     std::vector<const LinkProtocolStat*> scratch;
     for (const Node* node : nodes) {
+        // The mutex does not hand over on release: give a waiting capture thread its turn
+        // before taking it again.
+        std::this_thread::yield();
         std::lock_guard<std::mutex> g(model_lock());
         if (node->links->count == 0) {
             continue;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double LIMIT_SECONDS = 30.0; // instrumented builds run several times slower
@@ -33,13 +36,32 @@ TEST(report_speed, a_host_report_of_5000_stations_and_50000_links_takes_under_a_
     }
     ASSERT_EQ(model.network->node_count.get(), 5000);
 
+    // A stand-in for the capture thread takes the model lock over and over meanwhile: the
+    // report holds it for one station at a time, never for its whole copy.
+    std::atomic<bool> done{false};
+    double longest_wait = 0;
+    std::thread contender([&] {
+        while (!done.load()) {
+            auto asked = std::chrono::steady_clock::now();
+            model_lock().lock();
+            double waited =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            model_lock().unlock();
+            longest_wait = std::max(longest_wait, waited);
+        }
+    });
     const std::string base = testing_support::make_temp_dir() + "/hostrep";
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(host_report_write(base.c_str()), 4);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+    contender.join();
     EXPECT_LT(seconds, LIMIT_SECONDS);
-    std::printf("host report of 5000 stations, 50000 links: %.3f s\n", seconds);
+    EXPECT_LT(longest_wait, LIMIT_SECONDS / 20);
+    std::printf("host report of 5000 stations, 50000 links: %.3f s; longest wait for the model "
+                "lock %.2f ms\n",
+                seconds, longest_wait * 1000);
 
     struct stat st {};
     ASSERT_EQ(stat((base + ".txt").c_str(), &st), 0);
