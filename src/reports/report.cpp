@@ -382,8 +382,16 @@ struct ReportWorker {
     std::atomic<bool> done{false};
 };
 
-std::mutex workers_lock;
-std::list<std::unique_ptr<ReportWorker>> workers;
+// Report threads not yet joined. Never destroyed: a thread still writing when the program ends
+// must not take the process down with it (a joinable std::thread terminates when destroyed).
+struct Workers {
+    std::mutex lock;
+    std::list<std::unique_ptr<ReportWorker>> list;
+};
+Workers& workers() {
+    static auto* w = new Workers;
+    return *w;
+}
 std::atomic<int32_t> failed_reports{0};
 
 int32_t report_write(ReportKind kind, const char* base_path) {
@@ -473,18 +481,19 @@ bool report_start(ReportKind kind, const char* dir) {
                        ? report_hooks.viewer_create(report_title(kind), base.c_str())
                        : nullptr;
 
-    std::lock_guard<std::mutex> g(workers_lock);
-    for (auto it = workers.begin(); it != workers.end();) {
+    Workers& w = workers();
+    std::lock_guard<std::mutex> g(w.lock);
+    for (auto it = w.list.begin(); it != w.list.end();) {
         if ((*it)->done.load()) {
             (*it)->thread.join();
-            it = workers.erase(it);
+            it = w.list.erase(it);
         } else {
             ++it;
         }
     }
     auto worker = std::make_unique<ReportWorker>();
     worker->thread = std::thread(report_thread, worker.get(), kind, base, viewer);
-    workers.push_back(std::move(worker));
+    w.list.push_back(std::move(worker));
     return true;
 }
 
@@ -492,8 +501,8 @@ int32_t report_wait_all() {
     for (;;) {
         std::list<std::unique_ptr<ReportWorker>> taken;
         {
-            std::lock_guard<std::mutex> g(workers_lock);
-            taken.swap(workers);
+            std::lock_guard<std::mutex> g(workers().lock);
+            taken.swap(workers().list);
         }
         if (taken.empty()) {
             break;
