@@ -79,7 +79,7 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
     const std::string out =
         run_command(trivalon_command("--read " + shared +
                                      "/pcaps/lan-12.pcap --no-gui --fast --report host "
-                                     "--report stats --output " +
+                                     "--report stats --report alarms --output " +
                                      dir + " --dump hosts --dump links"),
                     &status);
     ASSERT_EQ(status, 0) << out;
@@ -177,8 +177,10 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
         EXPECT_EQ(checked, link_figures.size());
     }
 
+    EXPECT_EQ(slurp(dir + "/alarmrep.txt").rfind("Monitored Alarms Report\r\n", 0), 0u);
+
     // The other formats are whole documents.
-    for (const char* base : {"/hostrep", "/statsrep"}) {
+    for (const char* base : {"/hostrep", "/statsrep", "/alarmrep"}) {
         const std::string html = slurp(dir + base + ".html");
         EXPECT_EQ(html.rfind("<HTML><BODY>", 0), 0u);
         EXPECT_EQ(html.substr(html.size() - 14), "</BODY></HTML>");
