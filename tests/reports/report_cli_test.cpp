@@ -190,3 +190,47 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
         EXPECT_FALSE(slurp(dir + base + ".csv").empty());
     }
 }
+
+// Built once the alarm engine is part of the build.
+#if __has_include("alarms/alarm.h")
+TEST(report_cli, the_alarms_report_counts_each_firing_the_run_printed) {
+    const std::string shared = shared_dir();
+    if (shared.empty()) {
+        GTEST_SKIP() << "no shared captures";
+    }
+    const std::string run = stage_run_files(make_temp_dir());
+    {
+        std::ofstream alarms(run + "/alarm.adl", std::ios::binary);
+        alarms << "Threshold network high 1 pkts \"Busy <net> & {x}\" ON \n"
+                  "Occurrence protocol ARP \"ARP seen\" ON \n"
+                  "Threshold network high 100000 pkts \"never\" ON \n";
+    }
+    int status = 0;
+    const std::string out = run_command("cd " + run + " && " + binary_path() + " --settings " +
+                                            run + "/settings.ini --read " + shared +
+                                            "/pcaps/lan-12.pcap --no-gui --fast --report alarms "
+                                            "--report stats --output " +
+                                            run + "/out",
+                                        &status);
+    ASSERT_EQ(status, 0) << out;
+    std::map<std::string, int> printed; // notify -> firings printed on standard output
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        printed[line.substr(line.find('\t') + 1)]++;
+    }
+    ASSERT_GT(printed["Busy <net> & {x}"], 0) << out;
+
+    const std::string text = slurp(run + "/out/alarmrep.txt");
+    for (const auto& [notify, count] : printed) {
+        const std::string block = "Alarm Notify String: " + notify + "\r\nAlarm was triggered " +
+                                  std::to_string(count) + " times\r\n";
+        EXPECT_NE(text.find(block), std::string::npos) << block << "\n" << text;
+    }
+    EXPECT_EQ(text.find("never"), std::string::npos);
+    EXPECT_NE(slurp(run + "/out/alarmrep.html").find("Busy &lt;net&gt; &amp; {x}"),
+              std::string::npos);
+    EXPECT_NE(slurp(run + "/out/alarmrep.rtf").find("Busy <net> & \\{x\\}"), std::string::npos);
+    const std::string stats = slurp(run + "/out/statsrep.txt");
+    EXPECT_NE(stats.find("Top 3 Alarms are: "), std::string::npos) << stats;
+}
+#endif
