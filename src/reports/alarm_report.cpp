@@ -1,17 +1,12 @@
 // The alarms report: every alarm that fired, with the time of each firing.
 #include "reports/alarm_report.h"
 
-#include <mutex>
-
-// Until the alarm engine is part of the build the alarm list is empty.
-#if __has_include("alarms/alarm.h")
 #include "alarms/alarm.h"
-#define REPORT_HAVE_ALARMS 1
-#endif
+
+#include <mutex>
 
 AlarmReportData alarm_report_snapshot() {
     AlarmReportData data;
-#ifdef REPORT_HAVE_ALARMS
     // The Alarm mutex guards the activations lists and the list itself, which the Alarm
     // Builder's installation replaces.
     std::lock_guard<std::mutex> g(alarm_mutex());
@@ -33,7 +28,6 @@ AlarmReportData alarm_report_snapshot() {
         });
         data.alarms.push_back(std::move(entry));
     });
-#endif
     return data;
 }
 

@@ -1,18 +1,13 @@
 // The statistics report: the top hosts, alarms and links, then the overall load figures.
 #include "reports/stats_report.h"
 
+#include "alarms/alarm.h"
 #include "core/hutil.h"
 #include "model/net.h"
 #include "reports/topn.h"
 
 #include <algorithm>
 #include <cinttypes>
-
-// Until the alarm engine is part of the build there is no alarm mutex to take.
-#if __has_include("alarms/alarm.h")
-#include "alarms/alarm.h"
-#define REPORT_HAVE_ALARMS 1
-#endif
 
 std::vector<StatsReportEntry> stats_report_ranking(const Ranking* ranking) {
     std::vector<StatsReportEntry> entries;
@@ -39,9 +34,7 @@ namespace {
 
 // The alarm ranking is kept by the alarm thread under the Alarm mutex.
 std::vector<StatsReportEntry> copy_alarm_ranking(Network* network) {
-#ifdef REPORT_HAVE_ALARMS
     std::lock_guard<std::mutex> g(alarm_mutex());
-#endif
     return stats_report_ranking(network->alarm_ranking);
 }
 

@@ -1,7 +1,5 @@
 #include "reports/alarm_report.h"
 
-// Built once the alarm engine is part of the build.
-#if __has_include("alarms/alarm.h")
 #include "alarms/alarm.h"
 #include "core/hutil.h"
 #include "reports/stats_report.h"
@@ -96,5 +94,3 @@ TEST_F(AlarmReport, the_statistics_report_ranks_alarms_by_activations) {
     EXPECT_EQ(data.alarms[2].label, "never");
     EXPECT_EQ(data.alarms[2].value, 0u);
 }
-
-#endif

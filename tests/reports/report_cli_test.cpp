@@ -191,8 +191,6 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
     }
 }
 
-// Built once the alarm engine is part of the build.
-#if __has_include("alarms/alarm.h")
 TEST(report_cli, the_alarms_report_counts_each_firing_the_run_printed) {
     const std::string shared = shared_dir();
     if (shared.empty()) {
@@ -233,4 +231,3 @@ TEST(report_cli, the_alarms_report_counts_each_firing_the_run_printed) {
     const std::string stats = slurp(run + "/out/statsrep.txt");
     EXPECT_NE(stats.find("Top 3 Alarms are: "), std::string::npos) << stats;
 }
-#endif
