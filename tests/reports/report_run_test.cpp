@@ -1,5 +1,7 @@
 #include "reports/report.h"
 
+#include "alarms/alarm.h"
+#include "core/hutil.h"
 #include "model/netif.h"
 #include "shell/default.h"
 
@@ -145,10 +147,27 @@ TEST_F(ReportRun, the_headless_writer_makes_its_directory_and_names_its_files) {
     EXPECT_NE(slurp(dir + "/alarmrep.txt").find("Monitored Alarms Report"), std::string::npos);
 }
 
-// Reports taken while the capture thread replays a file: the copies are taken under the
-// model and ranking locks (run under ThreadSanitizer).
-TEST_F(ReportRun, reports_read_the_model_while_the_capture_thread_writes_it) {
+// Reports taken while the capture thread replays a file and the alarm thread records firings:
+// the copies are taken under the model, ranking and Alarm locks (run under ThreadSanitizer).
+TEST_F(ReportRun, reports_read_the_model_while_the_capture_and_alarm_threads_write_it) {
     settings_set_defaults(&g_settings);
+    alarm_actions = AlarmActions{};
+    alarm_init();
+    model.network = net_create("with alarms"); // after alarm_init: it has an alarm ranking
+    net_set_current(model.network);
+    Alarm* busy = alarm_new();
+    busy->object_type = ALARM_OBJECT_NETWORK;
+    busy->kind = ALARM_THRESHOLD;
+    busy->level = ALARM_HIGH;
+    busy->unit = ALARM_PKTS;
+    busy->value = 1;
+    busy->disabled = 0;
+    busy->notify = hutil_strdup("busy");
+    List* alarms = list_create();
+    list_append(alarms, busy);
+    alarm_install(alarms);
+    alarm_start();
+
     const std::string dir = make_temp_dir();
     const std::string pcap = dir + "/frames.pcap";
     {
@@ -180,17 +199,28 @@ TEST_F(ReportRun, reports_read_the_model_while_the_capture_thread_writes_it) {
 
     CaptureControl control;
     capture_start(&control, std::move(source));
-    while (control.cycles.load() < 5) {
+    // Until the alarm thread has recorded a firing.
+    for (int waited = 0; waited < 10000; ++waited) {
+        {
+            std::lock_guard<std::mutex> g(alarm_mutex());
+            if (alarm_activation_count(busy) > 0) {
+                break;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(report_start(REPORT_HOST, dir.c_str()));
         ASSERT_TRUE(report_start(REPORT_STATS, nullptr));
+        ASSERT_TRUE(report_start(REPORT_ALARMS, dir.c_str()));
     }
     EXPECT_EQ(report_wait_all(), 0);
     capture_stop(&control);
+    alarm_stop();
 
     EXPECT_NE(slurp(dir + "/hostrep.txt").find("Transmission Co"), std::string::npos);
+    EXPECT_NE(slurp(dir + "/alarmrep.txt").find("Alarm Notify String: busy\r\n"),
+              std::string::npos);
     for (const ViewerCall& c : calls) {
         EXPECT_EQ(c.written, 4) << c.base;
     }
