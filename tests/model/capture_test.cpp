@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace testing_support;
 
@@ -146,34 +148,38 @@ TEST(capture_source, looping_keeps_time_moving_forward) {
 }
 
 namespace {
-std::atomic<int> drawings{0};
-std::atomic<int64_t> drawing_us{0};
+// Start and end of each drawing, written by the capture thread, read after it stopped.
+std::vector<std::pair<int64_t, int64_t>> drawing_times;
 void slow_draw(Network*) {
     const int64_t start = capture_wall_clock_us();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    drawings++;
-    drawing_us += capture_wall_clock_us() - start;
+    drawing_times.emplace_back(start, capture_wall_clock_us());
 }
 } // namespace
 
-TEST(capture_thread, a_slow_map_drawing_takes_at_most_a_third_of_the_cycle_time) {
+TEST(capture_thread, a_slow_map_drawing_waits_twice_its_own_time) {
     reset_model();
     settings_set_defaults(&g_settings);
-    std::string path = write_capture(200000, make_temp_dir());
+    std::string path = write_capture(400000, make_temp_dir());
     std::string error;
     auto source = CaptureSource::open_file(path.c_str(), ReplayOptions{.fast = true}, &error);
     ASSERT_NE(source, nullptr) << error;
     net_set_current(net_create(path.c_str()));
     cycle_hooks.draw_map = slow_draw;
     CaptureControl control;
-    const int64_t start = capture_wall_clock_us();
     capture_start(&control, std::move(source));
     ASSERT_TRUE(control.ended.wait_for(60000));
-    const int64_t elapsed = capture_wall_clock_us() - start;
     capture_stop(&control);
     cycle_hooks.draw_map = nullptr;
-    EXPECT_GE(drawings.load(), 1);
-    // Far fewer drawings than cycles, and their time bounded against the whole run.
-    EXPECT_LT(static_cast<uint64_t>(drawings.load()), control.cycles.load() / 4);
-    EXPECT_LE(drawing_us.load(), elapsed / 2) << drawings.load() << " drawings";
+    ASSERT_GE(drawing_times.size(), 2u);
+    // Between two drawings of a busy capture (the last one follows the end of the file) the
+    // capture runs at least twice as long as the drawing before took, and never less than the
+    // 33 ms interval. Timer slack is allowed for.
+    for (size_t i = 0; i + 2 < drawing_times.size(); ++i) {
+        const int64_t cost = drawing_times[i].second - drawing_times[i].first;
+        const int64_t gap = drawing_times[i + 1].first - drawing_times[i].second;
+        EXPECT_GE(gap + 1000, std::max<int64_t>(DRAW_INTERVAL_US, 2 * cost)) << "drawing " << i;
+    }
+    EXPECT_GE(drawing_times.size(), 4u); // enough for the rule to be seen
+    EXPECT_LT(drawing_times.size(), control.cycles.load() / 4);
 }
