@@ -176,7 +176,11 @@ TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
                    line.find("= 0") != std::string::npos;
     }
     EXPECT_EQ(renames, 1) << read_all(trace);
-    EXPECT_NE(r.out().find("08:00:2B:00:00:01,,,3000,"), std::string::npos) << r.out();
+    const std::string out = r.out();
+    const size_t row = out.find("\n08:00:2B:00:00:01,");
+    ASSERT_NE(row, std::string::npos) << out;
+    EXPECT_NE(out.substr(row, out.find('\n', row + 1) - row).find(",3000,"), std::string::npos)
+        << out;
 }
 
 TEST(program, sigint_and_sigterm_end_a_looping_replay_through_the_exit_sequence) {

@@ -11,6 +11,15 @@
 
 namespace testing_support {
 
+namespace {
+// Programs the tests start never read or write the user's own settings: unless a test chooses
+// otherwise, the default settings file lies in a private directory of this test program.
+[[maybe_unused]] const bool private_config_home = [] {
+    const std::string dir = make_temp_dir();
+    return !dir.empty() && setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1) == 0;
+}();
+} // namespace
+
 void reset_model() {
     netaddr_register_builtin_types();
     net_list_create();
@@ -128,6 +137,21 @@ std::string trivalon_command(const std::string& arguments) {
     const std::string dir = private_run_dir();
     return "cd '" + dir + "' && '" + binary_path() + "' --settings '" + dir + "/settings.ini' " +
            arguments;
+}
+
+std::string make_run_dir_copy() {
+    std::string dir = make_temp_dir();
+    int status = 0;
+    run_command(
+        "cd '" + run_dir() +
+            "' && for f in *; do [ -f \"$f\" ] && [ \"$f\" != sample.pcap ] && cp \"$f\" '" + dir +
+            "/'; done",
+        &status);
+    struct stat st {};
+    if (stat((dir + "/font.bin").c_str(), &st) != 0) {
+        copy_file("/usr/share/hershey-fonts/futural.jhf", dir + "/font.bin");
+    }
+    return dir;
 }
 
 } // namespace testing_support

@@ -45,5 +45,8 @@ std::string private_run_dir();
 // A shell command that runs the program in private_run_dir() with --settings settings.ini there
 // (never the user's own settings), followed by arguments.
 std::string trivalon_command(const std::string& arguments);
+// A new temporary directory holding copies of the run directory's data files (everything but
+// the sample capture), for running the program where it may write its files.
+std::string make_run_dir_copy();
 
 } // namespace testing_support
