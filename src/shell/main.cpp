@@ -2,6 +2,7 @@
 #include "shell/headless.h"
 #include "shell/options.h"
 #include "shell/startup.h"
+#include "shell/subsystems.h"
 
 #include <cstdio>
 
@@ -13,5 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     startup_install_exception_guard();
-    return headless_run(options);
+    subsystems_install();
+    const int status = headless_run(options);
+    subsystems_stop();
+    return status;
 }

@@ -3,7 +3,6 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
-#include "hosts/hostc.h"
 #include "protocols/pdl.h"
 #include "shell/default.h"
 
@@ -139,7 +138,6 @@ std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t
 
 StartupState::~StartupState() {
     capture_stop(&control);
-    hostc_stop();
 }
 
 int startup_prepare(const Options& options, StartupState* state) {
@@ -150,7 +148,9 @@ int startup_prepare(const Options& options, StartupState* state) {
 
     netaddr_register_builtin_types();
     net_list_create();
-    hostc_init();
+    if (startup_hooks.resolver_init) {
+        startup_hooks.resolver_init();
+    }
     if (startup_hooks.alarm_init) {
         startup_hooks.alarm_init();
     }
@@ -167,8 +167,12 @@ int startup_prepare(const Options& options, StartupState* state) {
         std::fflush(stdout);
         return -1;
     }
-    hostc_read_ethers(g_settings.ethers);
-    hostc_read_manufacturers(g_settings.manufacturers);
+    if (startup_hooks.ethers_read) {
+        startup_hooks.ethers_read(g_settings.ethers);
+    }
+    if (startup_hooks.manufacturers_read) {
+        startup_hooks.manufacturers_read(g_settings.manufacturers);
+    }
 
     // The font must open for reading and writing before the drawing layer loads it.
     bool font_ok = false;
@@ -238,7 +242,9 @@ void startup_start_threads(StartupState* state) {
     state->threads_started = true;
     state->control.stop.reset();
     capture_start(&state->control, std::move(state->opened));
-    hostc_start();
+    if (startup_hooks.resolver_start) {
+        startup_hooks.resolver_start();
+    }
     if (startup_hooks.alarm_start) {
         startup_hooks.alarm_start();
     }
@@ -277,8 +283,6 @@ void startup_exit_sequence(StartupState* state, void (*destroy_windows)()) {
         startup_hooks.alarm_dump(g_settings.alarms);
     }
     settings_save(state->settings_path.c_str());
-    // Everything is written: the resolver may now finish the look-up it is inside.
-    hostc_stop();
 }
 
 namespace {

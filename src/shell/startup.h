@@ -54,10 +54,14 @@ std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t
 
 // Steps of start-up and exit that belong to subsystems; a null member skips its step.
 struct StartupHooks {
+    void (*resolver_init)();              // name resolver tables, mutex, event
     void (*alarm_init)();                 // alarm engine lists and events
     void (*alarm_load)(const char* path); // parse, then hand to the engine
-    bool (*font_load)(const char* path);  // drawing layer set-up and its font
+    void (*ethers_read)(const char* path);
+    void (*manufacturers_read)(const char* path);
+    bool (*font_load)(const char* path); // drawing layer set-up and its font
     void (*focus_load)(const char* path, const char* focus_name); // focus file, then select
+    void (*resolver_start)();                                     // the resolver thread
     void (*alarm_start)();                                        // the alarm thread
     void (*focus_dump)(const char* path);                         // exit: write the focus file
     void (*alarm_dump)(const char* path);                         // exit: write the alarm file
@@ -101,8 +105,7 @@ int startup_engine(const Options& options, StartupState* state,
                    void (*gui_steps)(StartupState* state) = nullptr);
 
 // The exit sequence: stop the capture thread and close its handle, write the focus file,
-// destroy_windows (palette and windows; may be null), write the alarm file, save the settings,
-// then stop the resolver thread.
+// destroy_windows (palette and windows; may be null), write the alarm file, save the settings.
 // Runs once; later calls return at once.
 void startup_exit_sequence(StartupState* state, void (*destroy_windows)() = nullptr);
 

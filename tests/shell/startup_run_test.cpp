@@ -176,11 +176,9 @@ TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
                    line.find("= 0") != std::string::npos;
     }
     EXPECT_EQ(renames, 1) << read_all(trace);
-    const std::string out = r.out();
-    const size_t row = out.find("\n08:00:2B:00:00:01,");
-    ASSERT_NE(row, std::string::npos) << out;
-    EXPECT_NE(out.substr(row, out.find('\n', row + 1) - row).find(",3000,"), std::string::npos)
-        << out;
+    // The vendor column depends on the registry at build time; the counts do not.
+    EXPECT_NE(r.out().find("08:00:2B:00:00:01,"), std::string::npos) << r.out();
+    EXPECT_NE(r.out().find(",3000,3000,50,50\n"), std::string::npos) << r.out();
 }
 
 TEST(program, sigint_and_sigterm_end_a_looping_replay_through_the_exit_sequence) {

@@ -95,6 +95,10 @@ std::string make_temp_dir() {
     return d ? std::string(d) : std::string();
 }
 
+std::string make_run_dir_copy() {
+    return stage_run_files(make_temp_dir());
+}
+
 namespace {
 bool copy_file(const std::string& from, const std::string& to) {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -137,21 +141,6 @@ std::string trivalon_command(const std::string& arguments) {
     const std::string dir = private_run_dir();
     return "cd '" + dir + "' && '" + binary_path() + "' --settings '" + dir + "/settings.ini' " +
            arguments;
-}
-
-std::string make_run_dir_copy() {
-    std::string dir = make_temp_dir();
-    int status = 0;
-    run_command(
-        "cd '" + run_dir() +
-            "' && for f in *; do [ -f \"$f\" ] && [ \"$f\" != sample.pcap ] && cp \"$f\" '" + dir +
-            "/'; done",
-        &status);
-    struct stat st {};
-    if (stat((dir + "/font.bin").c_str(), &st) != 0) {
-        copy_file("/usr/share/hershey-fonts/futural.jhf", dir + "/font.bin");
-    }
-    return dir;
 }
 
 } // namespace testing_support
