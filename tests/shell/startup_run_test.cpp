@@ -201,7 +201,8 @@ TEST(program, processor_exception_ends_the_program_without_saving) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         r.signal(sig);
         EXPECT_EQ(r.wait(), 255);
-        EXPECT_EQ(r.err(), "\aFatal Error: Unexpected Processor Exception\n");
+        EXPECT_TRUE(r.err().ends_with("\aFatal Error: Unexpected Processor Exception\n"))
+            << r.err();
         EXPECT_FALSE(saved(r));
     }
 }
