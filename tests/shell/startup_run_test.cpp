@@ -113,12 +113,20 @@ TEST(program, missing_font_ends_with_its_message_and_status_minus_one) {
 TEST(program, missing_protocol_file_warns_then_ends_with_invalid_pdl_file) {
     ProgramRun r;
     ASSERT_EQ(unlink((r.dir() + "/protocol.pdl").c_str()), 0);
+    unlink((r.dir() + "/alarm.adl").c_str());
     EXPECT_EQ(r.run({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 3)}), 255);
     const std::string err = r.err();
     const size_t protocol_box = err.find(
         "Orvath Software: Protocol Definition Language: Could not open file ./protocol.pdl");
+    const size_t alarm_box =
+        err.find("Orvath Software: Alarm Definition Language: Could not open file ./alarm.adl");
     EXPECT_NE(protocol_box, std::string::npos) << err;
-    EXPECT_EQ(r.out(), "pdl_parse: Warning - ./protocol.pdl not found\nrarad: invalid pdl file \n");
+    EXPECT_NE(alarm_box, std::string::npos) << err;
+    EXPECT_LT(protocol_box, alarm_box) << err;
+    EXPECT_EQ(r.out(), "pdl_parse: Warning - ./protocol.pdl not found\n"
+                       "adl_parse: Warning - ./alarm.adl not found\n"
+                       "rarad: invalid pdl file \n");
+    EXPECT_EQ(access((r.dir() + "/alarm.adl").c_str(), F_OK), -1); // nothing written
     EXPECT_FALSE(saved(r));
 }
 
@@ -163,19 +171,22 @@ TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
     ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast"}), 0) << r.err();
     ASSERT_TRUE(saved(r));
     // A second run finds every value valid, so only the exit sequence writes the store: count
-    // the files renamed onto it.
+    // the files renamed onto it, and onto the alarm file.
     const std::string trace = r.dir() + "/trace.txt";
     ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast", "--dump", "hosts"},
                     {"strace", "-f", "-qq", "-e", "trace=rename,renameat,renameat2", "-o", trace}),
               0)
         << r.err();
     std::istringstream lines(read_all(trace));
-    int renames = 0;
+    int settings_renames = 0;
+    int alarm_renames = 0;
     for (std::string line; std::getline(lines, line);) {
-        renames += line.find("settings.ini\"") != std::string::npos &&
-                   line.find("= 0") != std::string::npos;
+        const bool done = line.find("= 0") != std::string::npos;
+        settings_renames += done && line.find("settings.ini\"") != std::string::npos;
+        alarm_renames += done && line.find("alarm.adl\"") != std::string::npos;
     }
-    EXPECT_EQ(renames, 1) << read_all(trace);
+    EXPECT_EQ(settings_renames, 1) << read_all(trace);
+    EXPECT_EQ(alarm_renames, 1) << read_all(trace);
     // The vendor column depends on the registry at build time; the counts do not.
     EXPECT_NE(r.out().find("08:00:2B:00:00:01,"), std::string::npos) << r.out();
     EXPECT_NE(r.out().find(",3000,3000,50,50\n"), std::string::npos) << r.out();
@@ -201,7 +212,8 @@ TEST(program, processor_exception_ends_the_program_without_saving) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         r.signal(sig);
         EXPECT_EQ(r.wait(), 255);
-        EXPECT_EQ(r.err(), "\aFatal Error: Unexpected Processor Exception\n");
+        EXPECT_TRUE(r.err().ends_with("\aFatal Error: Unexpected Processor Exception\n"))
+            << r.err();
         EXPECT_FALSE(saved(r));
     }
 }

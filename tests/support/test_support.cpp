@@ -11,6 +11,15 @@
 
 namespace testing_support {
 
+namespace {
+// Programs the tests start never read or write the user's own settings: unless a test chooses
+// otherwise, the default settings file lies in a private directory of this test program.
+[[maybe_unused]] const bool private_config_home = [] {
+    const std::string dir = make_temp_dir();
+    return !dir.empty() && setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1) == 0;
+}();
+} // namespace
+
 void reset_model() {
     netaddr_register_builtin_types();
     net_list_create();
