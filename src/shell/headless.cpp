@@ -4,6 +4,8 @@
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
 #include "model/netif.h"
+#include "protocols/pdl.h"
+#include "protocols/symbol.h"
 #include "shell/default.h"
 #include "shell/dump.h"
 
@@ -21,6 +23,10 @@ int headless_run(const Options& options) {
     settings_set_defaults(&g_settings);
     netaddr_register_builtin_types();
     net_list_create();
+    if (pdl_parse(g_settings.protocols) == nullptr || !pd_install()) {
+        std::printf("rarad: invalid pdl file \n");
+        return -1;
+    }
 
     std::string error;
     std::unique_ptr<CaptureSource> source;
@@ -46,6 +52,7 @@ int headless_run(const Options& options) {
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    net_age_settle(network);
 
     bool first = true;
     for (const std::string& d : options.dumps) {
@@ -57,6 +64,8 @@ int headless_run(const Options& options) {
             dump_hosts(stdout, network);
         } else if (d == "links") {
             dump_links(stdout, network);
+        } else if (d == "protocols") {
+            dump_protocols(stdout, protocol_root);
         }
     }
     std::fflush(stdout);
