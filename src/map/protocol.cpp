@@ -1,6 +1,7 @@
 // Protocol key: focus name and rows on black, and its context menu.
 #include "map/protocol.h"
 
+#include "shell/fonts.h"
 #include "shell/seams.h"
 
 #include <QContextMenuEvent>
@@ -46,8 +47,7 @@ void colour_label(QLabel* l, const QColor& c) {
 
 ProtocolKey::ProtocolKey(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("protocol_int"));
-    font_ = QFont(QStringLiteral("Arial"));
-    font_.setPixelSize(13);
+    font_ = arial_cell(13);
     line_ = QFontMetrics(font_).height();
     box_ = new QGroupBox(QStringLiteral("Protocol Key"), this);
     inner_ = new KeyInner(this, [this] { layoutInner(); });

@@ -2,6 +2,7 @@
 #include "shell/controls.h"
 
 #include "shell/default.h"
+#include "shell/fonts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,8 +28,7 @@ int scaled(double v) {
 ControlsPanel::ControlsPanel(QWidget* map_window, QWidget* parent)
     : QWidget(parent), map_(map_window) {
     setObjectName(QStringLiteral("controls"));
-    font_ = QFont(QStringLiteral("Arial"));
-    font_.setPixelSize(13);
+    font_ = arial_cell(13);
     box_ = new QGroupBox(QStringLiteral("Controls"), this);
 
     positions_[SLIDER_NODE_SCALE] = scaled(g_settings.node_scale);

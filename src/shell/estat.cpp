@@ -4,6 +4,7 @@
 #include "core/hutil.h"
 #include "model/net.h"
 #include "model/netif.h"
+#include "shell/fonts.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -69,8 +70,7 @@ void estat_install_hook() {
 StatsText::StatsText(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Stats"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    font_ = QFont(QStringLiteral("Arial"));
-    font_.setPixelSize(13);
+    font_ = arial_cell(13);
     QFontMetrics fm(font_);
     line_ = fm.height() + fm.leading();
     relay()->target = this;
@@ -131,12 +131,17 @@ void StatsText::draw() {
     QPainter p(&surface_);
     p.setFont(font_);
     p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm(font_);
     const int w = surface_.width();
-    const int half = w / 2;
-    const int ascent = QFontMetrics(font_).ascent();
+    // The labels end at the middle, or further right when a font is too wide for that.
+    int half = w / 2;
+    for (const char* label : kLabels) {
+        half = std::max(half, fm.horizontalAdvance(QString::fromLatin1(label)));
+    }
+    const int ascent = fm.ascent();
     for (int i = 0; i < 6; ++i) {
         const int y = i * line_;
-        p.drawText(QRect(0, y, half, line_), Qt::AlignRight | Qt::AlignTop,
+        p.drawText(QRect(0, y, half, line_), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip,
                    QString::fromLatin1(kLabels[i]));
         if (i < values_.size()) {
             p.drawText(half + 5, y + ascent, values_[i]);

@@ -1,6 +1,8 @@
 // Load strip chart: sampling, scrolling, grid, minute labels and the legend.
 #include "shell/load.h"
 
+#include "shell/fonts.h"
+
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QPainter>
@@ -32,8 +34,7 @@ StripLabel strip_time_label(int hour, int minute, int second) {
 StripChart::StripChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("STRIP"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    label_font_ = QFont(QStringLiteral("Arial"));
-    label_font_.setPixelSize(12);
+    label_font_ = arial_cell(12);
 }
 
 void StripChart::setFonts(const QFont* label_font, const QFont* legend_font) {

@@ -7,6 +7,7 @@
 #include "model/net.h"
 #include "shell/controls.h"
 #include "shell/estat.h"
+#include "shell/fonts.h"
 #include "shell/load.h"
 #include "shell/seams.h"
 
@@ -32,15 +33,6 @@ void place(QWidget* w, const ChildPlace& p) {
     }
 }
 
-QFont arial(int pixels, bool bold, bool italic) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setStyleHint(QFont::SansSerif, QFont::PreferQuality);
-    return f;
-}
-
 } // namespace
 
 SidePanel::SidePanel(QWidget* map_window, QWidget* parent) : QFrame(parent) {
@@ -62,8 +54,8 @@ SidePanel::SidePanel(QWidget* map_window, QWidget* parent) : QFrame(parent) {
     column_->resize(PANEL_COLUMN_WIDTH, PANEL_COLUMN_HEIGHT);
 
     load_ = new LoadChart(column_);
-    legend_font_ = arial(12, false, false);
-    label_font_ = arial(13, true, true);
+    legend_font_ = arial_cell(12);
+    label_font_ = arial_cell(13, true, true);
     pointLoadChart();
     load_->setFonts(&label_font_, &legend_font_);
     load_->setResetAfterSample(false);
