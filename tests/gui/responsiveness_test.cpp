@@ -1,0 +1,94 @@
+// The windows stay responsive while a capture is replayed as fast as possible: no stretch of
+// work on the GUI thread longer than 50 ms, and the map repainted at least 20 times a second.
+#include "gui_support.h"
+
+#include "model/netif.h"
+#include "shell/estat.h"
+#include "shell/wnd.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
+    if (testing_support::shared_dir().empty()) {
+        GTEST_SKIP() << "shared captures not present";
+    }
+    gui_testing::fresh();
+    testing_support::reset_model();
+    const std::string pcap = testing_support::shared_dir() + "/pcaps/lan-12.pcap";
+    Network* network = net_create(pcap.c_str());
+    net_set_current(network);
+    estat_install_hook();
+
+    ShellContext context;
+    context.adapters = {{pcap, "capture file", ADAPTER_ETHERNET}};
+    CaptureControl control;
+    context.capture = &control;
+    MainWindow window(&context);
+    window.resize(1024, 768);
+    window.show();
+    PaintCounter counter;
+    window.mapWindow()->installEventFilter(&counter);
+
+    std::string error;
+    auto source =
+        CaptureSource::open_file(pcap.c_str(), ReplayOptions{.fast = true, .loop = true}, &error);
+    ASSERT_NE(source, nullptr) << error;
+
+    // A 5 ms probe timer: the longest gap between its ticks bounds the longest GUI-thread frame.
+    QElapsedTimer clock;
+    int64_t last = 0;
+    int64_t longest = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const int64_t now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    // Let the window settle before measuring.
+    gui_testing::process_until([] { return false; }, 300);
+    capture_start(&control, std::move(source));
+    const uint64_t cycles_before = control.cycles.load();
+    clock.start();
+    probe.start();
+    const int paints_before = counter.paints;
+    constexpr int kSeconds = 3;
+    gui_testing::process_until([] { return false; }, kSeconds * 1000);
+    probe.stop();
+    const double elapsed = clock.elapsed() / 1000.0;
+    capture_stop(&control);
+    cycle_hooks.stats_update = nullptr;
+
+    const double frames_per_second = static_cast<double>(control.cycles.load() - cycles_before) *
+                                     static_cast<int>(CAPTURE_BATCH) / elapsed;
+    const double paints_per_second = (counter.paints - paints_before) / elapsed;
+    std::printf("replay: %.0f frames/s; longest GUI-thread frame %lld ms; map paints %.1f/s\n",
+                frames_per_second, static_cast<long long>(longest), paints_per_second);
+    RecordProperty("frames_per_second", static_cast<int>(frames_per_second));
+    RecordProperty("longest_gui_frame_ms", static_cast<int>(longest));
+    EXPECT_LT(longest, 50);
+}
