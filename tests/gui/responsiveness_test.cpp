@@ -33,12 +33,15 @@ protected:
 } // namespace
 
 TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
-    if (testing_support::shared_dir().empty()) {
-        GTEST_SKIP() << "shared captures not present";
-    }
     gui_testing::fresh();
     testing_support::reset_model();
-    const std::string pcap = testing_support::shared_dir() + "/pcaps/lan-12.pcap";
+    // A busy segment: 500 000 frames per second of capture time.
+    const std::string pcap = testing_support::make_temp_dir() + "/fast.pcap";
+    int status = 0;
+    testing_support::run_command(std::string(TRIVALON_SAMPLE_WRITER) +
+                                     " --frames 1000000 --duration 2 --snaplen 60 --out " + pcap,
+                                 &status);
+    ASSERT_EQ(status, 0);
     Network* network = net_create(pcap.c_str());
     net_set_current(network);
     estat_install_hook();
@@ -82,6 +85,7 @@ TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
     const double elapsed = clock.elapsed() / 1000.0;
     capture_stop(&control);
     cycle_hooks.stats_update = nullptr;
+    std::remove(pcap.c_str());
 
     const double frames_per_second = static_cast<double>(control.cycles.load() - cycles_before) *
                                      static_cast<int>(CAPTURE_BATCH) / elapsed;
