@@ -35,6 +35,7 @@ int gui_run(int argc, char** argv, const Options& options) {
 
     ShellContext context;
     context.adapters = state.adapters;
+    context.replay = state.replay;
     context.capture = &state.control;
     context.open_adapter = [](int index) { return startup_open_adapter(&state, index); };
     context.exit_sequence = [](const std::function<void()>& destroy_windows) {

@@ -17,6 +17,8 @@ struct Network;
 // Filled by start-up before the main window is created; every hook may be empty.
 struct ShellContext {
     std::vector<Adapter> adapters;
+    // The list is a replayed capture file: the configured live adapter is left alone.
+    bool replay = false;
     CaptureControl* capture = nullptr;
     // Opens adapter index as start-up does (snapshot length "snaplen", promiscuous, 600 ms);
     // null when the open fails.

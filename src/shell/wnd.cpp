@@ -213,6 +213,7 @@ void MainWindow::setTitleForAdapter(int index) {
     if (index < 0 || static_cast<size_t>(index) >= context_->adapters.size()) {
         return;
     }
+    adapter_ = index;
     const Adapter& a = context_->adapters[index];
     char title[2048];
     std::snprintf(title, sizeof title, "%s :    %s (%s)", "Trivalon", a.name.c_str(),
@@ -223,7 +224,8 @@ void MainWindow::setTitleForAdapter(int index) {
 void MainWindow::command(int id) {
     switch (id) {
     case CMD_CHOOSE_ADAPTER: {
-        int index = adapter_choose(this, context_->adapters, g_settings.interface_index);
+        const int current = context_->replay ? adapter_ : g_settings.interface_index.load();
+        const int index = adapter_choose(this, context_->adapters, current);
         switchAdapter(index);
         return;
     }
@@ -312,7 +314,9 @@ void MainWindow::switchAdapter(int index) {
     if (context_->capture != nullptr) {
         capture_replace_source(context_->capture, nullptr);
     }
-    g_settings.interface_index = index;
+    if (!context_->replay) {
+        g_settings.interface_index = index;
+    }
     std::unique_ptr<CaptureSource> source;
     if (context_->open_adapter) {
         source = context_->open_adapter(index);

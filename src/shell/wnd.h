@@ -49,7 +49,8 @@ public:
 
     // Checks the menu items from the settings.
     void setMenuCheckMarks();
-    // "%s :    %s (%s)" with "Trivalon" and the adapter's name and description.
+    // "%s :    %s (%s)" with "Trivalon" and the adapter's name and description; the adapter
+    // becomes the one the chooser starts from in a replay.
     void setTitleForAdapter(int index);
     // Carries out a menu command.
     void command(int id);
@@ -86,6 +87,7 @@ private:
     HelpWindow* help_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, std::function<void()>> handlers_;
+    int adapter_ = 0;
     bool exited_ = false;
 
     friend class MainClient;
