@@ -13,6 +13,8 @@
 
 namespace {
 
+ProtocolKey* g_key = nullptr; // the side panel's key
+
 class KeyInner : public QFrame {
 public:
     KeyInner(QWidget* parent, std::function<void()> relayout)
@@ -63,6 +65,19 @@ ProtocolKey::ProtocolKey(QWidget* parent) : QWidget(parent) {
         r->setFont(font_);
         colour_label(r, Qt::white);
         rows_[i] = r;
+    }
+    g_key = this;
+}
+
+ProtocolKey::~ProtocolKey() {
+    if (g_key == this) {
+        g_key = nullptr;
+    }
+}
+
+void protocol_show_current_focus() {
+    if (g_key != nullptr) {
+        seam_show_current_focus(g_key);
     }
 }
 

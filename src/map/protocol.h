@@ -29,6 +29,7 @@ class ProtocolKey : public QWidget {
     Q_OBJECT
 public:
     explicit ProtocolKey(QWidget* parent);
+    ~ProtocolKey() override;
 
     // The focus's name, one row per entry, then "Other" in other_colour; later rows empty.
     // A focus with more entries than fit shows the first 17 and "Other".
@@ -56,3 +57,7 @@ private:
     QLabel* label_;
     std::array<QLabel*, KEY_ROWS> rows_{};
 };
+
+// Shows the current focus in the side panel's key (after the Focus Builder's OK); nothing when
+// no key exists. User-interface thread.
+void protocol_show_current_focus();
