@@ -4,9 +4,11 @@
 # Usage: bench/replay.sh BUILD_DIR   (the file is made by `cmake --build BUILD_DIR --target bench`)
 set -euo pipefail
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 trivalon=$build/trivalon
 capture=$build/bench/big.pcap
+# The program reads its data files (protocol definitions, names) from its run directory.
+cd "$build/run"
 runs=${RUNS:-3}
 
 for f in "$trivalon" "$capture"; do

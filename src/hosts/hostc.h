@@ -75,6 +75,11 @@ extern const HostNameService hostc_system_service;
 // again starts from empty tables (the old ones are kept, never freed).
 void hostc_init();
 
+// Start-up steps in the form of the start-up hooks: ethers_read into the Ethernet tables, and
+// manf_read kept for the whole run as node creation's vendor table.
+void hostc_read_ethers(const char* path);
+void hostc_read_manufacturers(const char* path);
+
 // Selects the host-name service (null: the system's). Call while no resolver thread runs.
 void hostc_set_service(const HostNameService* service);
 

@@ -27,9 +27,9 @@ int32_t parse_ether_line(const char* line, NetAddr* address, char* name);
 // not be opened.
 int32_t ethers_read(const char* path);
 
-// A new manufacturers table (cloned NetAddr keys, duplicated vendor words) filled from the file;
-// a later line for the same prefix replaces the vendor. Empty when the file cannot be opened.
-// Never returns null.
+// A new manufacturers table (cloned NetAddr keys hashed on their first three bytes, duplicated
+// vendor words) filled from the file; a later line for the same prefix replaces the vendor. Empty
+// when the file cannot be opened. Never returns null.
 HashTable* manf_read(const char* path);
 
 // The vendor stored for a prefix (an address whose last three bytes are zero), or null.

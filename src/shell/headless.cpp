@@ -3,6 +3,7 @@
 
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
+#include "hosts/hostc.h"
 #include "model/netif.h"
 #include "protocols/pdl.h"
 #include "protocols/symbol.h"
@@ -17,6 +18,12 @@ volatile std::sig_atomic_t interrupted = 0;
 void on_signal(int) {
     interrupted = 1;
 }
+
+// Joins the resolver thread on every way out of the run.
+struct ResolverRun {
+    ResolverRun() { hostc_start(); }
+    ~ResolverRun() { hostc_stop(); }
+};
 } // namespace
 
 int headless_run(const Options& options) {
@@ -27,6 +34,11 @@ int headless_run(const Options& options) {
         std::printf("rarad: invalid pdl file \n");
         return -1;
     }
+
+    hostc_init();
+    hostc_read_ethers(g_settings.ethers);
+    hostc_read_manufacturers(g_settings.manufacturers);
+    ResolverRun resolver;
 
     std::string error;
     std::unique_ptr<CaptureSource> source;
