@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-struct Timestamp {
+struct alignas(8) Timestamp {
     int32_t sec;
     int32_t usec; // 0 to 999999
 };

@@ -93,7 +93,14 @@ int CaptureSource::dispatch(int max, pcap_handler handler, u_char* user) {
     if (file_) {
         return dispatch_file(max, handler, user);
     }
-    return pcap_dispatch(handle_, max, handler, user);
+    int rc = pcap_dispatch(handle_, max, handler, user);
+    return rc == PCAP_ERROR_BREAK ? 0 : rc;
+}
+
+void CaptureSource::interrupt() {
+    if (!file_ && handle_ != nullptr) {
+        pcap_breakloop(handle_);
+    }
 }
 
 bool CaptureSource::reopen() {

@@ -40,7 +40,13 @@ public:
     // Frames dropped so far; false when the library cannot say.
     bool dropped(uint32_t* count);
     bool is_file() const { return file_; }
+    // Makes a live source's dispatch, running now or next, return at once (with 0 frames), so
+    // the capture thread can be stopped on a quiet segment. Safe from any thread while the
+    // source exists; does nothing for a file.
+    void interrupt();
     int datalink() const;
+    // The handle's descriptor (-1 for none), for closing it on a fatal signal.
+    int selectable_fd() const { return handle_ ? pcap_get_selectable_fd(handle_) : -1; }
 
 private:
     CaptureSource() = default;

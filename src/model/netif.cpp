@@ -34,11 +34,24 @@ int netif_cycle(Network* network, CaptureSource* source) {
 namespace {
 
 void take_request(CaptureControl* c) {
+    std::unique_ptr<CaptureSource> old;
     std::lock_guard<std::mutex> g(c->request_lock);
     if (c->request_pending) {
-        c->source = std::move(c->requested);
+        {
+            std::lock_guard<std::mutex> s(c->source_lock);
+            old = std::move(c->source);
+            c->source = std::move(c->requested);
+        }
         c->request_pending = false;
         c->request_done.set();
+    }
+}
+
+// Wakes the capture thread out of a dispatch on a quiet adapter.
+void interrupt_source(CaptureControl* c) {
+    std::lock_guard<std::mutex> g(c->source_lock);
+    if (c->source != nullptr) {
+        c->source->interrupt();
     }
 }
 
@@ -61,7 +74,10 @@ void capture_thread(CaptureControl* c) {
         }
     }
     // Close the handle here, in the thread that used it.
-    c->source.reset();
+    {
+        std::lock_guard<std::mutex> s(c->source_lock);
+        c->source.reset();
+    }
     std::lock_guard<std::mutex> g(c->request_lock);
     c->requested.reset();
 }
@@ -106,11 +122,13 @@ void capture_replace_source(CaptureControl* c, std::unique_ptr<CaptureSource> so
         take_request(c);
         return;
     }
+    interrupt_source(c);
     c->request_done.wait();
 }
 
 void capture_stop(CaptureControl* c) {
     c->stop.set();
+    interrupt_source(c);
     if (c->thread.joinable()) {
         c->thread.join();
     }

@@ -29,6 +29,9 @@ struct CaptureControl {
     std::unique_ptr<CaptureSource> requested;
     Event request_done{false};
     std::unique_ptr<CaptureSource> source; // capture thread only, once started
+    // Held by the capture thread while it changes source, and by other threads while they
+    // interrupt it.
+    std::mutex source_lock;
     std::atomic<uint64_t> cycles{0};
     int64_t last_draw_us = 0; // capture thread only
 };

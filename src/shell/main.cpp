@@ -1,6 +1,8 @@
 // Entry point: parse the command line and start the program.
 #include "shell/headless.h"
 #include "shell/options.h"
+#include "shell/startup.h"
+#include "shell/subsystems.h"
 
 #include <cstdio>
 
@@ -11,5 +13,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trivalon: %s\n%s", error.c_str(), options_usage());
         return 2;
     }
-    return headless_run(options);
+    startup_install_exception_guard();
+    subsystems_install();
+    const int status = headless_run(options);
+    subsystems_stop();
+    return status;
 }

@@ -54,10 +54,9 @@ std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t
 
 // Steps of start-up and exit that belong to subsystems; a null member skips its step.
 struct StartupHooks {
-    void (*resolver_init)();                                 // name resolver tables, mutex, event
-    void (*alarm_init)();                                    // alarm engine lists and events
-    const ProtocolNode* (*protocol_parse)(const char* path); // the tree root, or null
-    void (*alarm_load)(const char* path);                    // parse, then hand to the engine
+    void (*resolver_init)();              // name resolver tables, mutex, event
+    void (*alarm_init)();                 // alarm engine lists and events
+    void (*alarm_load)(const char* path); // parse, then hand to the engine
     void (*ethers_read)(const char* path);
     void (*manufacturers_read)(const char* path);
     bool (*font_load)(const char* path); // drawing layer set-up and its font
@@ -78,18 +77,21 @@ struct StartupState {
     int32_t adapter = 0;    // the adapter opened
     std::string open_error; // why the open failed (for the status bar); empty if open
     const ProtocolNode* protocol_root = nullptr;
-    Network* network = nullptr; // the current network
-    CaptureControl control;     // the capture thread and its source
+    Network* network = nullptr;            // the current network
+    std::unique_ptr<CaptureSource> opened; // the opened adapter until the capture thread starts
+    CaptureControl control;                // the capture thread and its source
     bool threads_started = false;
     std::atomic<bool> exited{false}; // the exit sequence has run
+
+    StartupState() = default;
+    StartupState(const StartupState&) = delete;
+    StartupState& operator=(const StartupState&) = delete;
+    // Stops a capture thread still running (a run that ended without the exit sequence).
+    ~StartupState();
 };
 
 // Wall-clock seconds at start-up, read by the report generators.
 extern std::atomic<int64_t> startup_time;
-
-// The settings file used when --settings is not given:
-// $XDG_CONFIG_HOME/Orvath Software/Trivalon/1.3.ini (default ~/.config/...).
-std::string startup_default_settings_path();
 
 // Steps up to the focus file: settings, address types, networks, resolver and alarm engine,
 // start time, protocol and alarm files, ethers and manufacturers, font, adapters, the opened

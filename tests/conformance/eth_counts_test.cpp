@@ -91,11 +91,9 @@ struct Trivalon {
 };
 
 Trivalon run_trivalon(const std::string& file, int* status) {
-    // The run directory holds the data files the program reads at start-up.
-    std::string out = run_command("cd " + quoted(run_dir()) + " && " + quoted(binary_path()) +
-                                      " --read " + quoted(file) +
-                                      " --no-gui --fast --dump hosts --dump links",
-                                  status);
+    std::string out = run_command(
+        trivalon_command("--read " + quoted(file) + " --no-gui --fast --dump hosts --dump links"),
+        status);
     Trivalon t;
     std::istringstream in(out);
     std::string line;

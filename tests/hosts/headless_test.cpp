@@ -47,8 +47,8 @@ TEST(headless_hosts, dump_shows_ethers_names_and_registry_vendors) {
 
     int status = -1;
     std::string out = testing_support::run_command(
-        "cd '" + dir + "' && '" + testing_support::binary_path() + "' --read '" + shared +
-            "/pcaps/lan-12.pcap' --no-gui --fast --dump hosts",
+        "cd '" + dir + "' && '" + testing_support::binary_path() + "' --settings '" + dir +
+            "/settings.ini' --read '" + shared + "/pcaps/lan-12.pcap' --no-gui --fast --dump hosts",
         &status);
     ASSERT_EQ(status, 0) << out;
     std::stringstream lines(out);

@@ -87,14 +87,51 @@ std::string make_temp_dir() {
 }
 
 std::string make_run_dir_copy() {
-    std::string dir = make_temp_dir();
-    int status = 0;
-    run_command(
-        "cd '" + run_dir() +
-            "' && for f in *; do [ -f \"$f\" ] && [ \"$f\" != sample.pcap ] && cp \"$f\" '" + dir +
-            "/'; done",
-        &status);
+    return stage_run_files(make_temp_dir());
+}
+
+namespace {
+bool copy_file(const std::string& from, const std::string& to) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    std::array<char, 65536> buf{};
+    size_t n;
+    while (ok && (n = fread(buf.data(), 1, buf.size(), in)) > 0) {
+        ok = fwrite(buf.data(), 1, n, out) == n;
+    }
+    std::fclose(in);
+    if (out != nullptr) {
+        ok = std::fclose(out) == 0 && ok;
+    }
+    return ok;
+}
+} // namespace
+
+std::string stage_run_files(const std::string& dir) {
+    for (const char* f :
+         {"protocol.pdl", "alarm.adl", "ethers", "manf", "cfdump.bin", "font.bin"}) {
+        copy_file(run_dir() + "/" + f, dir + "/" + f);
+    }
+    struct stat st {};
+    if (stat((dir + "/font.bin").c_str(), &st) != 0) {
+        copy_file("/usr/share/hershey-fonts/futural.jhf", dir + "/font.bin");
+    }
     return dir;
+}
+
+std::string private_run_dir() {
+    static const std::string dir = stage_run_files(make_temp_dir());
+    return dir;
+}
+
+std::string trivalon_command(const std::string& arguments) {
+    const std::string dir = private_run_dir();
+    return "cd '" + dir + "' && '" + binary_path() + "' --settings '" + dir + "/settings.ini' " +
+           arguments;
 }
 
 } // namespace testing_support

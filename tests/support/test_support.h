@@ -36,8 +36,17 @@ std::string run_command(const std::string& command, int* status);
 // A new private temporary directory.
 std::string make_temp_dir();
 
-// A new temporary directory holding copies of the run directory's data files (everything but
-// the sample capture), for running the program where it may write its files.
+// A new temporary directory with the data files staged (stage_run_files), for a run whose
+// files the test changes.
 std::string make_run_dir_copy();
+// Copies the program's data files (protocol.pdl, alarm.adl, ethers, manf, cfdump.bin, font.bin)
+// from the run directory into dir; a missing font.bin is taken from Debian's Hershey fonts, as
+// the build installs it. Returns dir.
+std::string stage_run_files(const std::string& dir);
+// A private directory staged once per test program, holding the data files and settings.ini.
+std::string private_run_dir();
+// A shell command that runs the program in private_run_dir() with --settings settings.ini there
+// (never the user's own settings), followed by arguments.
+std::string trivalon_command(const std::string& arguments);
 
 } // namespace testing_support

@@ -1,0 +1,226 @@
+// The program itself: start-up exits, the replay's exit sequence, signals, and the start-up
+// time to the first captured frame.
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <pcap/pcap.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One run of the program in its own staged directory with its own settings file.
+class ProgramRun {
+public:
+    ProgramRun() : dir_(stage_run_files(make_temp_dir())) {}
+
+    const std::string& dir() const { return dir_; }
+    std::string settings() const { return dir_ + "/settings.ini"; }
+
+    // Starts the program with arguments (after --settings), optionally under a wrapper such as
+    // "unshare -n".
+    void start(const std::vector<std::string>& arguments,
+               const std::vector<std::string>& wrapper = {}) {
+        std::vector<std::string> argv = wrapper;
+        argv.push_back(binary_path());
+        argv.push_back("--settings");
+        argv.push_back(settings());
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) {
+                _exit(120);
+            }
+            int out = open((dir_ + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open((dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            std::vector<char*> v;
+            for (std::string& a : argv) {
+                v.push_back(a.data());
+            }
+            v.push_back(nullptr);
+            execvp(v[0], v.data());
+            _exit(121);
+        }
+    }
+    // Waits for the end; the exit status, or 128 + the signal that ended it.
+    int wait() {
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    int run(const std::vector<std::string>& arguments,
+            const std::vector<std::string>& wrapper = {}) {
+        start(arguments, wrapper);
+        return wait();
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    std::string out() const { return read_all(dir_ + "/stdout.txt"); }
+    std::string err() const { return read_all(dir_ + "/stderr.txt"); }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
+std::string write_capture(const std::string& path, int count) {
+    reset_model();
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+    pcap_dumper_t* d = pcap_dump_open(dead, path.c_str());
+    for (int i = 0; i < count; ++i) {
+        auto f = ether_frame("08:00:2B:00:00:01", "08:00:2B:00:00:02", 60);
+        pcap_pkthdr h{};
+        h.ts.tv_sec = 1000 + i / 100;
+        h.ts.tv_usec = (i % 100) * 10000;
+        h.caplen = h.len = static_cast<uint32_t>(f.size());
+        pcap_dump(reinterpret_cast<u_char*>(d), &h, f.data());
+    }
+    pcap_dump_close(d);
+    pcap_close(dead);
+    return path;
+}
+
+bool saved(const ProgramRun& r) {
+    return read_all(r.settings()).find("show%20broadcast=0") != std::string::npos;
+}
+
+TEST(program, missing_font_ends_with_its_message_and_status_minus_one) {
+    ProgramRun r;
+    ASSERT_EQ(unlink((r.dir() + "/font.bin").c_str()), 0);
+    EXPECT_EQ(r.run({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 3)}), 255);
+    EXPECT_EQ(r.err(), "Trivalon: Couldn't find font data!\n");
+    EXPECT_NE(read_all(r.settings()).find("snaplen=54"), std::string::npos);
+    EXPECT_FALSE(saved(r));
+}
+
+TEST(program, missing_protocol_file_warns_then_ends_with_invalid_pdl_file) {
+    ProgramRun r;
+    ASSERT_EQ(unlink((r.dir() + "/protocol.pdl").c_str()), 0);
+    EXPECT_EQ(r.run({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 3)}), 255);
+    const std::string err = r.err();
+    const size_t protocol_box = err.find(
+        "Orvath Software: Protocol Definition Language: Could not open file ./protocol.pdl");
+    EXPECT_NE(protocol_box, std::string::npos) << err;
+    EXPECT_EQ(r.out(), "pdl_parse: Warning - ./protocol.pdl not found\nrarad: invalid pdl file \n");
+    EXPECT_FALSE(saved(r));
+}
+
+TEST(program, no_usable_adapter_ends_with_the_adapters_message) {
+    int status = 0;
+    run_command("unshare -n true 2>/dev/null", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "cannot make a network namespace here";
+    }
+    ProgramRun r;
+    EXPECT_EQ(r.run({"--no-gui"}, {"unshare", "-n"}), 255);
+    EXPECT_EQ(r.err(), "Trivalon Error: Cannot find any valid network adapters\n");
+    EXPECT_FALSE(saved(r));
+}
+
+TEST(program, live_open_without_capture_permission_says_why) {
+    int status = 0;
+    run_command("setpriv --bounding-set=-net_raw,-net_admin true 2>/dev/null", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "cannot drop capabilities here";
+    }
+    ProgramRun r;
+    const int rc = r.run({"--no-gui"}, {"setpriv", "--inh-caps=-net_raw,-net_admin",
+                                        "--bounding-set=-net_raw,-net_admin"});
+    if (r.err().find("Cannot find any valid network adapters") != std::string::npos) {
+        GTEST_SKIP() << "no network adapter here";
+    }
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(r.err().find("trivalon: cannot open "), std::string::npos) << r.err();
+    EXPECT_NE(r.err().find("setcap cap_net_raw,cap_net_admin=eip"), std::string::npos) << r.err();
+    EXPECT_FALSE(saved(r));
+}
+
+TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
+    int status = 0;
+    run_command("strace -o /dev/null true 2>/dev/null", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "strace cannot trace here";
+    }
+    ProgramRun r;
+    const std::string capture = write_capture(r.dir() + "/c.pcap", 50);
+    ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast"}), 0) << r.err();
+    ASSERT_TRUE(saved(r));
+    // A second run finds every value valid, so only the exit sequence writes the store: count
+    // the files renamed onto it.
+    const std::string trace = r.dir() + "/trace.txt";
+    ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast", "--dump", "hosts"},
+                    {"strace", "-f", "-qq", "-e", "trace=rename,renameat,renameat2", "-o", trace}),
+              0)
+        << r.err();
+    std::istringstream lines(read_all(trace));
+    int renames = 0;
+    for (std::string line; std::getline(lines, line);) {
+        renames += line.find("settings.ini\"") != std::string::npos &&
+                   line.find("= 0") != std::string::npos;
+    }
+    EXPECT_EQ(renames, 1) << read_all(trace);
+    // The vendor column depends on the registry at build time; the counts do not.
+    EXPECT_NE(r.out().find("08:00:2B:00:00:01,"), std::string::npos) << r.out();
+    EXPECT_NE(r.out().find(",3000,3000,50,50\n"), std::string::npos) << r.out();
+}
+
+TEST(program, sigint_and_sigterm_end_a_looping_replay_through_the_exit_sequence) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        ProgramRun r;
+        r.start({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 20), "--loop", "--dump",
+                 "hosts"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        r.signal(sig);
+        EXPECT_EQ(r.wait(), 0) << r.err();
+        EXPECT_TRUE(saved(r)) << sig;
+        EXPECT_NE(r.out().find("MAC Address,"), std::string::npos);
+    }
+}
+
+TEST(program, processor_exception_ends_the_program_without_saving) {
+    for (int sig : {SIGSEGV, SIGFPE}) {
+        ProgramRun r;
+        r.start({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 20), "--loop"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        r.signal(sig);
+        EXPECT_EQ(r.wait(), 255);
+        EXPECT_EQ(r.err(), "\aFatal Error: Unexpected Processor Exception\n");
+        EXPECT_FALSE(saved(r));
+    }
+}
+
+// Start-up to the first captured frame, with the data files the build ships: a replay of one
+// frame ends right after its first cycle, so the whole run bounds the figure from above.
+TEST(program, starts_up_to_the_first_frame_within_300_ms) {
+    ProgramRun r;
+    const std::string capture = write_capture(r.dir() + "/one.pcap", 1);
+    ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast"}), 0) << r.err();
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast"}), 0) << r.err();
+        const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
+        best = std::min(best, d.count());
+    }
+    std::printf("start-up to the first frame and exit: %.1f ms\n", best);
+    EXPECT_LT(best, 300.0);
+}
+
+} // namespace
