@@ -4,16 +4,64 @@
 #include "shell/default.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace {
+
 QPointer<AlarmOutput> g_output; // GUI thread only
+
+const QEvent::Type kRowEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Firings waiting for the GUI thread, oldest first. One event is posted when the queue stops
+// being empty; the GUI thread then takes every waiting row at once.
+struct PendingRow {
+    std::string notify;
+    std::string time;
+};
+std::mutex g_pending_lock;
+std::deque<PendingRow> g_pending;
+
+// Lives as long as the application, so a firing never targets a window being destroyed.
+class RowRelay : public QObject {
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != kRowEvent) {
+            return QObject::event(e);
+        }
+        std::deque<PendingRow> rows;
+        {
+            std::lock_guard<std::mutex> g(g_pending_lock);
+            rows.swap(g_pending);
+        }
+        for (const PendingRow& row : rows) {
+            QApplication::beep();
+            if (g_output != nullptr) {
+                g_output->addRow(QString::fromLocal8Bit(row.notify.c_str()),
+                                 QString::fromLatin1(row.time.c_str()));
+            }
+        }
+        return true;
+    }
+};
+
+RowRelay* relay() {
+    static RowRelay* r = [] {
+        auto* created = new RowRelay;
+        created->moveToThread(QCoreApplication::instance()->thread());
+        return created;
+    }();
+    return r;
 }
+
+} // namespace
 
 std::string output_time_text(time_t time) {
     static const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -44,6 +92,7 @@ AlarmOutput::AlarmOutput(QWidget* parent) : QWidget(parent) {
     list_->setColumnWidth(0, g_settings.output[0]);
     list_->setColumnWidth(1, g_settings.output[1]);
     g_output = this;
+    relay();
 }
 
 AlarmOutput::~AlarmOutput() {
@@ -72,17 +121,15 @@ void output_add(const char* notify, time_t time) {
     if (app == nullptr) {
         return;
     }
-    const QString n = QString::fromLocal8Bit(notify != nullptr ? notify : "");
-    const QString t = QString::fromLatin1(output_time_text(time).c_str());
-    // Queued, not blocking: the alarm thread never waits for a busy user interface, and the
-    // rows keep their order because posted calls are carried out in order.
-    QMetaObject::invokeMethod(
-        app,
-        [n, t] {
-            QApplication::beep();
-            if (g_output != nullptr) {
-                g_output->addRow(n, t);
-            }
-        },
-        Qt::QueuedConnection);
+    // Posted, not blocking: the alarm thread never waits for a busy user interface; the rows
+    // keep their order in the queue.
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> g(g_pending_lock);
+        first = g_pending.empty();
+        g_pending.push_back({notify != nullptr ? notify : "", output_time_text(time)});
+    }
+    if (first) {
+        QCoreApplication::postEvent(relay(), new QEvent(kRowEvent));
+    }
 }
