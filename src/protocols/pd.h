@@ -21,6 +21,8 @@ struct ProtocolCounters {
     Relaxed<double> frames;
 };
 
+struct PdDispatch; // the classifier's index over a run of siblings (pd_index.h)
+
 // One protocol of the tree, linked as first child and next sibling. The test fields describe
 // how this node is recognised in its parent's part of the frame: a field of the given width at
 // offset (or, failing that, at second_offset) compared with value_low..value_high, or ANDed
@@ -38,6 +40,10 @@ struct ProtocolNode {
     uint32_t value_high;
     uint32_t test_flags;
     ProtocolCounters* counters; // owned, never null for a node made by the parser
+    // Look-up index of the run of siblings that starts here (all testing the same field
+    // against small ranges), built with the tree; null for none. It only speeds the walk: the
+    // result is the one the sibling chain gives.
+    const PdDispatch* dispatch;
 };
 
 // The protocols one frame matched, root first, followed by a null entry.

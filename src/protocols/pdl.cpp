@@ -5,6 +5,7 @@
 #include "core/hutil.h"
 #include "core/ui_hooks.h"
 #include "model/frame.h"
+#include "protocols/pd_index.h"
 #include "protocols/pdl_grammar.h"
 #include "protocols/pdl_parser.h"
 
@@ -131,6 +132,7 @@ ProtocolNode* run_parse(PdlParse* parse, const char* data, size_t size) {
     }
     symbol_table = parse->table;
     protocol_root = static_cast<Symbol*>(hashtable_get(parse->table, "ROOT"))->node;
+    pd_index_build(protocol_root, &parse->allocations);
     kept_allocations = std::move(parse->allocations);
     return protocol_root;
 }

@@ -2,6 +2,7 @@
 // of the capture or on SIGINT/SIGTERM, then the tables asked for.
 #include "shell/headless.h"
 
+#include "map/display.h"
 #include "model/netif.h"
 #include "protocols/symbol.h"
 #include "shell/dump.h"
@@ -12,6 +13,9 @@
 int headless_run(const Options& options) {
     // Outlives this function: the worker threads may still reference it until the process ends.
     static StartupState state;
+    // Before anything else, so that a signal during start-up still ends the run through the
+    // exit sequence instead of killing it.
+    startup_install_signal_handlers();
     int rc = startup_prepare(options, &state);
     if (rc != 0) {
         return rc;
@@ -20,7 +24,10 @@ int headless_run(const Options& options) {
         // Without windows no other adapter can be chosen: end without saving anything.
         return 2;
     }
-    startup_install_signal_handlers();
+    // The snapshot's map is drawn by the capture cycle like a window's.
+    if (!options.snapshot.empty()) {
+        display_snapshot_open(1024, 768, "font.bin");
+    }
     startup_start_threads(&state);
     while (!startup_interrupted() && !state.control.ended.wait_for(100)) {
     }
@@ -28,6 +35,12 @@ int headless_run(const Options& options) {
 
     Network* network = state.network;
     net_age_settle(network);
+    if (!options.snapshot.empty()) {
+        display_draw_locked(network); // the final state of the run
+        if (!display_snapshot_save(options.snapshot.c_str())) {
+            return 1;
+        }
+    }
     bool first = true;
     for (const std::string& d : options.dumps) {
         if (!first) {

@@ -2,6 +2,8 @@
 #include "shell/subsystems.h"
 
 #include "hosts/hostc.h"
+#include "map/cfocus.h"
+#include "map/display.h"
 #include "shell/startup.h"
 
 void subsystems_install() {
@@ -9,6 +11,9 @@ void subsystems_install() {
     startup_hooks.ethers_read = hostc_read_ethers;
     startup_hooks.manufacturers_read = hostc_read_manufacturers;
     startup_hooks.resolver_start = hostc_start;
+    startup_hooks.font_load = display_setup;
+    startup_hooks.focus_load = cfocus_load;
+    startup_hooks.focus_dump = cfocus_dump_at_exit;
 }
 
 void subsystems_stop() {

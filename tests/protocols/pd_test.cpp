@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 using namespace pdl_testing;
 using Path = std::vector<std::string>;
@@ -194,4 +195,71 @@ TEST(pd, frame_intake_classifies_every_frame_into_the_link_statistics) {
 
     pdl_release();
     EXPECT_EQ(frame_classifier, nullptr);
+}
+
+namespace {
+
+// Classifies count frames of random bytes and lengths (seeded, so runs repeat) and compares
+// every path with the plain walk; the fields the tree tests are biased towards its values.
+void expect_same_as_plain_walk(uint32_t count,
+                               const std::vector<std::pair<size_t, uint8_t>>& likely_bytes) {
+    std::mt19937 random(12345);
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> frame(random() % 70);
+        for (uint8_t& b : frame) {
+            b = uint8_t(random());
+        }
+        for (const auto& [at, value] : likely_bytes) {
+            if (at < frame.size() && random() % 2 == 0) {
+                frame[at] = value;
+            }
+        }
+        const ProtocolNode* const* path =
+            pd_classify(frame.data(), uint32_t(frame.size()), uint32_t(frame.size()));
+        std::vector<const ProtocolNode*> got;
+        for (; *path != nullptr; ++path) {
+            got.push_back(*path);
+        }
+        ASSERT_EQ(got, reference_path(frame.data(), uint32_t(frame.size()))) << i;
+    }
+}
+
+} // namespace
+
+TEST(pd, indexed_runs_of_siblings_match_as_the_plain_walk_does) {
+    // Shared values, ranges, two offsets and a mask test between runs: the earliest sibling in
+    // tree order that matches at either offset wins.
+    std::string file =
+        "primitive A : 3 \"a\"\nprimitive B : 1,4 \"b\"\nprimitive C : 3 \"c\"\n"
+        "primitive D : 7 \"d\"\nprimitive E : 2,9 \"e\"\nprimitive F : 0,1000 \"f\"\n"
+        "primitive G : 5 \"g\"\nprimitive H : 6 \"h\"\nprimitive M : 4 \"m\"\n"
+        "protocol ROOT : 0 \"All\" 0 {\n"
+        "  byte : 0,1 H byte : 0,1 G byte : 0,1 F mask byte : 0 M\n"
+        "  byte : 0,1 E byte : 0,1 D byte : 0,1 C byte : 0,1 B byte : 0,1 A\n}\n";
+    ASSERT_NE(parse(file), nullptr);
+    EXPECT_NE(protocol_root->child->dispatch, nullptr); // A, B, C, D, E form one run
+    expect_same_as_plain_walk(20000, {{0, 3}, {1, 3}, {0, 7}, {1, 5}});
+    EXPECT_EQ(classify({5, 3}), (Path{"ROOT", "A"})); // A at the second offset beats D.. E
+    EXPECT_EQ(classify({9, 4}), (Path{"ROOT", "B"})); // B (range 1-4) before E (2-9)
+    EXPECT_EQ(classify({9, 20}), (Path{"ROOT", "E"}));
+    EXPECT_EQ(classify({20, 20}), (Path{"ROOT", "M"})); // run passed, the mask test next
+    EXPECT_EQ(classify({0, 0}), (Path{"ROOT", "F"}));
+    EXPECT_EQ(classify({3}), (Path{"ROOT", "A"})); // second offset not captured
+
+    pdl_release();
+    ASSERT_NE(pdl_parse((std::string(TRIVALON_SOURCE_DIR) + "/data/protocol.pdl").c_str()),
+              nullptr);
+    expect_same_as_plain_walk(50000, {{12, 0x08},
+                                      {13, 0x00},
+                                      {12, 0x86},
+                                      {13, 0xDD},
+                                      {12, 0x81},
+                                      {23, 6},
+                                      {23, 17},
+                                      {34, 0},
+                                      {36, 0},
+                                      {35, 80},
+                                      {37, 53},
+                                      {14, 0xAA},
+                                      {16, 0x08}});
 }

@@ -54,6 +54,42 @@ inline std::vector<std::string> children(const ProtocolNode* node) {
     return out;
 }
 
+// The walk down the tree exactly as written in the chains of next and child, without the
+// classifier's look-up index and without counting: the reference the classifier must equal.
+inline std::vector<const ProtocolNode*> reference_path(const uint8_t* frame, uint32_t caplen) {
+    auto test = [&](const ProtocolNode* n, int64_t pos) {
+        uint32_t width = n->test_flags & PD_WIDTH_BITS;
+        uint32_t value = 0;
+        if (width != 0) {
+            if (pos < 0 || pos + width > caplen) {
+                return false;
+            }
+            for (uint32_t i = 0; i < width; ++i) {
+                value = (value << 8) | frame[pos + i];
+            }
+        }
+        if (n->test_flags & PD_MASK_TEST) {
+            return (value & n->value_low) != 0;
+        }
+        return n->value_low <= value && value <= n->value_high;
+    };
+    std::vector<const ProtocolNode*> out;
+    int64_t base = 0;
+    const ProtocolNode* previous = protocol_root;
+    for (const ProtocolNode* n = protocol_root; n != nullptr && out.size() < PROTOCOL_PATH_MAX;) {
+        if (test(n, base + n->offset) ||
+            (n->has_second_offset && test(n, base + n->second_offset))) {
+            out.push_back(n);
+            base += previous->header_length;
+            previous = n;
+            n = n->child;
+        } else {
+            n = n->next;
+        }
+    }
+    return out;
+}
+
 inline std::vector<std::string> classify(const std::vector<uint8_t>& frame) {
     return names(pd_classify(frame.data(), uint32_t(frame.size()), uint32_t(frame.size())));
 }

@@ -1,0 +1,305 @@
+// The ring map: node circles with outward labels, then links over them, drawn each capture
+// cycle into the off-screen map; the thumbnail circles of the zoom box; the headless snapshot.
+#include "map/display.h"
+#include "map/display_image.h"
+
+#include "map/cfocus.h"
+#include "model/net.h"
+#include "model/netif.h"
+#include "shell/default.h"
+
+#include <QPainter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr double RING_RADIUS = 0.8;
+constexpr double MAP_EXTENT = 1.3;
+
+std::atomic<bool> minimised{false};
+std::atomic<uint64_t> drawings{0};
+QImage thumbnail; // the zoom box's drawing buffer; display mutex
+
+double settings_value(const std::atomic<double>& v) {
+    return v.load(std::memory_order_relaxed);
+}
+int32_t settings_value(const std::atomic<int32_t>& v) {
+    return v.load(std::memory_order_relaxed);
+}
+
+// Width in pixels of a link averaging bytes per second: kilobytes times the link scale, or whole
+// kilobytes when the scale is 0, clamped to 0..max_width.
+int32_t link_width(double bytes, double scale, int32_t max_width) {
+    double w =
+        scale != 0 ? std::trunc(bytes / 1024.0 * scale) : std::trunc(std::trunc(bytes) / 1024.0);
+    w = std::clamp(w, 0.0, static_cast<double>(std::max(max_width, 0)));
+    return static_cast<int32_t>(w);
+}
+
+// The palette index of a link colour slot; -1 and anything outside the palette draw as "other".
+int32_t link_colour_index(int32_t slot) {
+    return slot >= 0 && slot <= 32 ? slot + 8 : 40;
+}
+
+void thumbnail_circle(QPainter* p, double x, double y, double r) {
+    const ThumbRect c = display_thumbnail_circle(x, y, r, thumbnail.width(), thumbnail.height());
+    p->drawEllipse(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
+}
+
+} // namespace
+
+std::mutex& display_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+void display_set_minimised(bool value) {
+    minimised.store(value, std::memory_order_relaxed);
+}
+bool display_minimised() {
+    return minimised.load(std::memory_order_relaxed);
+}
+
+float text_width(const char* text) {
+    float sum = 0;
+    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+        float w = 0, h = 0;
+        draw::hgetcharsize(*c, &w, &h);
+        sum += w;
+    }
+    return sum;
+}
+
+ThumbRect display_thumbnail_circle(double x, double y, double r, int32_t width, int32_t height) {
+    const auto px = static_cast<int32_t>((MAP_EXTENT + x) / (2 * MAP_EXTENT) * width);
+    const auto py = height - static_cast<int32_t>((MAP_EXTENT + y) / (2 * MAP_EXTENT) * height);
+    const auto d = std::max(static_cast<int32_t>(r / MAP_EXTENT * width), 2);
+    return ThumbRect{px - d / 2, py - d / 2, px + d / 2, py + d / 2};
+}
+
+void display_thumbnail_resize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) {
+        thumbnail = QImage();
+        return;
+    }
+    thumbnail = QImage(width, height, QImage::Format_RGB32);
+    thumbnail.fill(Qt::black);
+}
+
+void display_thumbnail_take(QImage* out) {
+    *out = thumbnail.copy();
+    if (!thumbnail.isNull()) {
+        thumbnail.fill(Qt::black);
+    }
+}
+
+void display_draw(Network* network) {
+    if (network == nullptr || display_minimised()) {
+        return;
+    }
+    const double font_size = settings_value(g_settings.font_size);
+    const double node_scale = settings_value(g_settings.node_scale);
+    const double max_radius = settings_value(g_settings.max_node_radius);
+    const double link_scale = settings_value(g_settings.link_scale);
+    const int32_t max_width = settings_value(g_settings.max_link_width);
+    const bool dynamic = settings_value(g_settings.dynamic) != 0;
+    const bool bytes = settings_value(g_settings.bytes) != 0;
+    const bool show_name = settings_value(g_settings.show_name) != 0;
+    const bool show_vendor = settings_value(g_settings.show_manufacturers) == 1;
+    const double label_size = 0.06 * font_size;
+    const double vendor_size = 0.025 * font_size;
+
+    draw::color(0);
+    draw::clear();
+
+    QPainter thumb;
+    if (!thumbnail.isNull()) {
+        thumb.begin(&thumbnail);
+        thumb.setPen(Qt::white);
+        thumb.setBrush(Qt::white);
+    }
+
+    // Node pass: every node gets its place on the ring; active ones (or all) are drawn.
+    draw::htextsize(label_size, label_size);
+    const int32_t count = network->node_count;
+    int32_t k = 0;
+    for (ListElement* e = network->node_list->head; e != nullptr; e = e->next, ++k) {
+        auto* node = static_cast<Node*>(e->data);
+        const double angle = 2 * std::numbers::pi * k / count;
+        const double x = RING_RADIUS * std::cos(angle);
+        const double y = RING_RADIUS * std::sin(angle);
+        node->x = x;
+        node->y = y;
+        draw::color(7);
+        if (node->active == 0 && dynamic) {
+            continue;
+        }
+        const double term = bytes ? node->byte_rate.average / 1024.0 * 0.01 * node_scale
+                                  : node->frame_rate.average * node_scale * 0.01;
+        const double gap = bytes ? 0.803 : 0.82;
+        const double radius = std::min(term, max_radius);
+        draw::circf(x, y, radius);
+        if (thumb.isActive()) {
+            thumbnail_circle(&thumb, x, y, radius);
+        }
+        node->active = 0;
+
+        draw::pushmatrix();
+        const bool by_name = node->name_text[0] != '\0' && show_name;
+        const char* label = by_name ? node->name_text : node->address_buf;
+        const double w = by_name ? node->name_width : node->address_width;
+        const double h = by_name ? node->name_height : node->address_height;
+        const double hh = show_vendor ? h + 0.003 : h;
+        const double degrees = angle * 180.0 / std::numbers::pi;
+        // Labels run outward along the radius and read left to right on both halves.
+        if (x < 0) {
+            draw::rot(degrees + 180.0, 'z');
+            draw::translate(-(term + w + gap), hh / 2 - h, 0);
+        } else {
+            draw::rot(degrees, 'z');
+            draw::translate(term + gap, hh / 2 - h, 0);
+        }
+        draw::move(0, 0, 0);
+        draw::hcharstr(label);
+        if (show_vendor) {
+            draw::move(0, -(node->vendor_height * font_size / 2), 0);
+            draw::htextsize(vendor_size, vendor_size);
+            if (node->vendor_text[0] != '\0') {
+                draw::hcharstr(node->vendor_text);
+            }
+            draw::htextsize(label_size, label_size);
+        }
+        draw::popmatrix();
+    }
+
+    // Link pass, over the nodes: each link from its source's position to its destination's.
+    for (ListElement* e = network->node_list->head; e != nullptr; e = e->next) {
+        auto* node = static_cast<Node*>(e->data);
+        hashtable_each(node->links, [&](void*, void* value) {
+            auto* link = static_cast<Link*>(value);
+            if (link->active == 0 && dynamic) {
+                return;
+            }
+            draw::color(link_colour_index(link->colour));
+            draw::linewidth(link_width(link->byte_rate.average, link_scale, max_width));
+            draw::move2(link->source->x, link->source->y);
+            draw::draw2(link->destination->x, link->destination->y);
+            draw::linewidth(1);
+        });
+    }
+    draw::flush();
+}
+
+void display_relabel(Network* network) {
+    if (network == nullptr) {
+        return;
+    }
+    const double size = 0.06 * settings_value(g_settings.font_size);
+    draw::htextsize(size, size);
+    std::lock_guard<std::mutex> g(model_lock());
+    list_each(network->node_list, [size](void* d) {
+        auto* node = static_cast<Node*>(d);
+        node->address_width = text_width(node->address_buf);
+        node->address_height = static_cast<float>(size);
+        node->name_width = node->name_text[0] != '\0' ? text_width(node->name_text) : 0.0f;
+        node->name_height = static_cast<float>(size);
+    });
+}
+
+void display_draw_locked(Network* network) {
+    std::lock_guard<std::mutex> g(display_mutex());
+    if (!draw::is_open()) {
+        return;
+    }
+    display_draw(network);
+    drawings.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t display_drawings() {
+    return drawings.load(std::memory_order_acquire);
+}
+
+void display_install_hooks() {
+    model_hooks.text_width = display_label_width;
+    model_hooks.link_colour = cfocus_link_colour;
+    cycle_hooks.draw_map = display_draw_locked;
+}
+
+MapView display_window_view(int32_t width, int32_t height) {
+    MapView v{};
+    const double e = MAP_EXTENT;
+    if (width <= 0 || height <= 0) {
+        return MapView{-e, e, -e, e, 100};
+    }
+    double half_x = e, half_y = e;
+    if (height > width) {
+        half_y = e * height / width;
+    } else {
+        half_x = e * width / height;
+    }
+    v.left = -half_x;
+    v.right = half_x;
+    v.bottom = -half_y;
+    v.top = half_y;
+    v.aspect = static_cast<int32_t>(half_x / half_y * 100);
+    return v;
+}
+
+namespace {
+// font.bin in the run directory beside the program (build/run next to build/trivalon).
+std::string run_dir_font() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        return {};
+    }
+    std::string path(exe, static_cast<size_t>(n));
+    path.erase(path.find_last_of('/') + 1);
+    return path + "run/font.bin";
+}
+} // namespace
+
+bool display_setup(const char* font_path) {
+    std::lock_guard<std::mutex> g(display_mutex());
+    if (!draw::is_open()) {
+        draw::open(1024, 768);
+    }
+    draw::ortho2(-MAP_EXTENT, MAP_EXTENT, -MAP_EXTENT, MAP_EXTENT);
+    return draw::font_load(font_path);
+}
+
+bool display_snapshot_open(int32_t width, int32_t height, const char* font_path) {
+    std::lock_guard<std::mutex> g(display_mutex());
+    draw::open(width, height);
+    const MapView v = display_window_view(draw::width(), draw::height());
+    draw::ortho2(v.left, v.right, v.bottom, v.top);
+    display_set_minimised(false);
+    display_install_hooks();
+    if (draw::font_loaded() || draw::font_load(font_path) ||
+        draw::font_load(run_dir_font().c_str())) {
+        return true;
+    }
+    std::fprintf(stderr, "display_snapshot_open: Warning - cannot load font %s\n", font_path);
+    return false;
+}
+
+bool display_snapshot_save(const char* path) {
+    std::lock_guard<std::mutex> g(display_mutex());
+    const QImage image = display_image().copy(0, 0, draw::width(), draw::height());
+    QSaveFile file(QString::fromLocal8Bit(path));
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
+        !file.commit()) {
+        std::fprintf(stderr, "trivalon: cannot write snapshot %s\n", path);
+        return false;
+    }
+    return true;
+}

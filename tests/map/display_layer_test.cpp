@@ -1,0 +1,183 @@
+// The drawing layer on small images: colours, view, transformation stack, lines, text.
+#include "map/display.h"
+#include "map/display_image.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint32_t pixel(int x, int y) {
+    return display_image().pixel(x, y) & 0xFFFFFF;
+}
+
+// A 20 × 20 map whose world units are pixels, y up: world (x, y) is pixel (x, 19 - y) about.
+void open_pixels() {
+    draw::open(20, 20);
+    draw::ortho2(0, 20, 0, 20);
+    draw::reset_colours();
+}
+
+TEST(display_layer, colour_indexes_have_defaults_and_mapcolor_sets_only_valid_ones) {
+    draw::reset_colours();
+    const uint32_t defaults[8] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                  0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(draw::colour_of(i), defaults[i]) << i;
+    }
+    EXPECT_EQ(draw::colour_of(40), 0u);
+    draw::mapcolor(40, 10, 20, 300);
+    EXPECT_EQ(draw::colour_of(40), 0x0A14FFu);
+    draw::mapcolor(256, 255, 255, 255);
+    draw::mapcolor(-1, 255, 255, 255);
+    EXPECT_EQ(draw::colour_of(256), 0u);
+    EXPECT_EQ(draw::colour_of(255), 0u);
+}
+
+TEST(display_layer, clear_fills_the_drawing_area_with_the_current_colour) {
+    open_pixels();
+    draw::mapcolor(9, 1, 2, 3);
+    draw::color(9);
+    draw::clear();
+    EXPECT_EQ(pixel(0, 0), 0x010203u);
+    EXPECT_EQ(pixel(19, 19), 0x010203u);
+    draw::color(300); // ignored: the colour stays 9
+    draw::color(1);
+    draw::clear();
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+}
+
+TEST(display_layer, ortho2_puts_y_upward_and_circf_fills_in_world_units) {
+    open_pixels();
+    draw::color(0);
+    draw::clear();
+    draw::color(7);
+    draw::circf(5, 15, 3); // upper left quarter
+    EXPECT_EQ(pixel(5, 4), 0xFFFFFFu);
+    EXPECT_EQ(pixel(5, 15), 0u);
+    EXPECT_EQ(pixel(15, 4), 0u);
+    // A view twice as large halves every size.
+    draw::color(0);
+    draw::clear();
+    draw::ortho2(0, 40, 0, 40);
+    draw::color(2);
+    draw::circf(30, 10, 4); // pixel centre (15, 15), radius 2
+    EXPECT_EQ(pixel(15, 15), 0x00FF00u);
+    EXPECT_EQ(pixel(15, 11), 0u);
+}
+
+TEST(display_layer, transformations_stack_rotate_about_z_and_translate) {
+    open_pixels();
+    draw::color(0);
+    draw::clear();
+    draw::color(7);
+    draw::linewidth(3);
+    draw::pushmatrix();
+    draw::translate(10, 10, 0);
+    draw::rot(90, 'z'); // x now points up
+    draw::rot(45, 'x'); // other axes do nothing
+    draw::move2(0, 0);
+    draw::draw2(6, 0); // world (10, 10) to (10, 16)
+    draw::popmatrix();
+    EXPECT_EQ(pixel(10, 20 - 13), 0xFFFFFFu);
+    EXPECT_EQ(pixel(13, 20 - 10), 0u);
+    // Back to the identity: the same line runs along x from the origin.
+    draw::color(1);
+    draw::move2(2, 2);
+    draw::draw2(8, 2);
+    EXPECT_EQ(pixel(5, 20 - 2), 0xFF0000u);
+    draw::popmatrix(); // an empty stack changes nothing
+    draw::move(1, 1, 0);
+    draw::draw2(1, 7);
+    EXPECT_EQ(pixel(1, 20 - 4), 0xFF0000u);
+}
+
+TEST(display_layer, a_line_of_width_0_is_still_drawn) {
+    open_pixels();
+    draw::color(0);
+    draw::clear();
+    draw::color(7);
+    draw::linewidth(0);
+    draw::move2(0, 10.5);
+    draw::draw2(20, 10.5);
+    EXPECT_NE(pixel(10, 9), 0u);
+}
+
+TEST(display_layer, resize_changes_the_area_and_grows_the_map) {
+    draw::open(10, 10);
+    draw::resize(30, 5);
+    EXPECT_EQ(draw::width(), 30);
+    EXPECT_EQ(draw::height(), 5);
+    EXPECT_GE(display_image().width(), 30);
+    EXPECT_GE(display_image().height(), 10);
+}
+
+class display_text : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(draw::font_load((testing_support::run_dir() + "/font.bin").c_str()));
+        draw::open(200, 100);
+        draw::ortho2(0, 200, 0, 100);
+        draw::color(0);
+        draw::clear();
+        draw::color(7);
+    }
+    // Bounding box of lit pixels in image coordinates.
+    QRect lit() {
+        QRect box;
+        const QImage& im = display_image();
+        for (int y = 0; y < im.height(); ++y) {
+            for (int x = 0; x < im.width(); ++x) {
+                if ((im.pixel(x, y) & 0xFFFFFF) != 0) {
+                    box |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return box;
+    }
+};
+
+TEST_F(display_text, widths_are_the_sum_of_character_advances_at_the_current_size) {
+    float w = 0, h = 0;
+    draw::htextsize(21, 21);
+    draw::hgetcharsize('H', &w, &h);
+    EXPECT_GT(w, 10);
+    EXPECT_FLOAT_EQ(h, 21);
+    EXPECT_FLOAT_EQ(text_width("HHH"), 3 * w);
+    draw::htextsize(42, 42);
+    EXPECT_FLOAT_EQ(text_width("HHH"), 6 * w);
+    draw::hgetcharsize('\x01', &w, &h); // not in the font
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(text_width(""), 0);
+}
+
+TEST_F(display_text, text_stands_on_the_baseline_from_the_current_point) {
+    draw::htextsize(20, 20);
+    draw::move(10, 30, 0);
+    draw::hcharstr("HI");
+    const QRect box = lit();
+    ASSERT_FALSE(box.isEmpty());
+    // Capitals 20 high from y = 30 up; x from 10 to the text's width.
+    EXPECT_NEAR(box.bottom(), 100 - 30, 2);
+    EXPECT_NEAR(box.top(), 100 - 50, 2);
+    EXPECT_GE(box.left(), 10);
+    EXPECT_LE(box.right(), 10 + text_width("HI") + 1);
+}
+
+TEST_F(display_text, text_follows_the_rotation) {
+    draw::htextsize(20, 20);
+    draw::pushmatrix();
+    draw::translate(100, 50, 0);
+    draw::rot(180, 'z');
+    draw::move(0, 0, 0);
+    draw::hcharstr("HI");
+    draw::popmatrix();
+    const QRect box = lit();
+    ASSERT_FALSE(box.isEmpty());
+    // Turned half round: left of and above the point, hanging from the baseline.
+    EXPECT_LE(box.right(), 101);
+    EXPECT_NEAR(box.top(), 50, 2);
+    EXPECT_NEAR(box.bottom(), 70, 2);
+}
+
+} // namespace
