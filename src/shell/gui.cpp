@@ -2,6 +2,8 @@
 // at the work area's size, its check marks and title, and the event loop.
 #include "shell/gui.h"
 
+#include "map/display.h"
+#include "map/logpal.h"
 #include "model/net.h"
 #include "shell/estat.h"
 #include "shell/message_box.h"
@@ -13,8 +15,11 @@
 
 namespace {
 
-// Hooks the capture thread calls into the windows; installed before the threads start.
+// The logical palette, and the hooks the capture thread calls into the windows; before the
+// threads start.
 void install_window_hooks(StartupState*) {
+    logpal_create();
+    display_install_hooks();
     estat_install_hook();
 }
 
@@ -45,6 +50,7 @@ int gui_run(int argc, char** argv, const Options& options) {
             if (pending != nullptr && *pending) {
                 (*pending)();
             }
+            logpal_free();
         });
         pending = nullptr;
     };
