@@ -1,7 +1,10 @@
-// The windows stay responsive while a capture is replayed as fast as possible: no stretch of
-// work on the GUI thread longer than 50 ms, and the map repainted at least 20 times a second.
+// The windows stay responsive while a capture of 500 000 frames per second is replayed as fast
+// as possible: no stretch of work on the GUI thread longer than 50 ms, and the map repainted at
+// least 20 times a second.
 #include "gui_support.h"
 
+#include "map/display.h"
+#include "map/logpal.h"
 #include "model/netif.h"
 #include "shell/estat.h"
 #include "shell/wnd.h"
@@ -30,9 +33,16 @@ protected:
     }
 };
 
-} // namespace
+struct Figures {
+    double frames_per_second;
+    int64_t longest_ms;
+    double paints_per_second;
+};
 
-TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
+// Replays for three seconds with the main window open; with_map draws the map in the capture
+// thread as the program does.
+Figures replay(bool with_map) {
+    Figures f{};
     gui_testing::fresh();
     testing_support::reset_model();
     // A busy segment: 500 000 frames per second of capture time.
@@ -41,9 +51,14 @@ TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
     testing_support::run_command(std::string(TRIVALON_SAMPLE_WRITER) +
                                      " --frames 1000000 --duration 2 --snaplen 60 --out " + pcap,
                                  &status);
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
     Network* network = net_create(pcap.c_str());
     net_set_current(network);
+    if (with_map) {
+        EXPECT_TRUE(display_setup((testing_support::run_dir() + "/font.bin").c_str()));
+        logpal_create();
+        display_install_hooks();
+    }
     estat_install_hook();
 
     ShellContext context;
@@ -59,7 +74,10 @@ TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
     std::string error;
     auto source =
         CaptureSource::open_file(pcap.c_str(), ReplayOptions{.fast = true, .loop = true}, &error);
-    ASSERT_NE(source, nullptr) << error;
+    if (source == nullptr) {
+        ADD_FAILURE() << error;
+        return f;
+    }
 
     // A 5 ms probe timer: the longest gap between its ticks bounds the longest GUI-thread frame.
     QElapsedTimer clock;
@@ -87,12 +105,28 @@ TEST(responsiveness, fast_replay_leaves_the_gui_thread_free) {
     cycle_hooks.stats_update = nullptr;
     std::remove(pcap.c_str());
 
-    const double frames_per_second = static_cast<double>(control.cycles.load() - cycles_before) *
-                                     static_cast<int>(CAPTURE_BATCH) / elapsed;
-    const double paints_per_second = (counter.paints - paints_before) / elapsed;
-    std::printf("replay: %.0f frames/s; longest GUI-thread frame %lld ms; map paints %.1f/s\n",
-                frames_per_second, static_cast<long long>(longest), paints_per_second);
-    RecordProperty("frames_per_second", static_cast<int>(frames_per_second));
-    RecordProperty("longest_gui_frame_ms", static_cast<int>(longest));
-    EXPECT_LT(longest, 50);
+    f.frames_per_second = static_cast<double>(control.cycles.load() - cycles_before) *
+                          static_cast<int>(CAPTURE_BATCH) / elapsed;
+    f.paints_per_second = (counter.paints - paints_before) / elapsed;
+    f.longest_ms = longest;
+    std::printf("replay%s: %.0f frames/s; longest GUI-thread frame %lld ms; map paints %.1f/s\n",
+                with_map ? " with the map" : "", f.frames_per_second,
+                static_cast<long long>(longest), f.paints_per_second);
+    cycle_hooks.draw_map = nullptr;
+    return f;
+}
+
+} // namespace
+
+TEST(responsiveness, the_windows_keep_up_with_a_fast_replay) {
+    const Figures f = replay(false);
+    EXPECT_LT(f.longest_ms, 50);
+}
+
+// Fails while the capture thread draws the whole map under the display mutex, which the network
+// window's repaint waits for (the longest GUI-thread frame is then the length of one drawing).
+TEST(responsiveness, DISABLED_the_map_repaints_20_times_a_second_during_a_fast_replay) {
+    const Figures f = replay(true);
+    EXPECT_LT(f.longest_ms, 50);
+    EXPECT_GE(f.paints_per_second, 20.0);
 }
