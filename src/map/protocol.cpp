@@ -91,12 +91,24 @@ void ProtocolKey::layoutInner() {
     label_->setGeometry(10, 10, w, 2 * line_);
     for (int i = 0; i < KEY_ROWS; ++i) {
         rows_[i]->setGeometry(10, 30 + i * line_, w, line_);
+        elideRow(i);
     }
 }
 
 void ProtocolKey::setRow(int i, const QString& text, const QColor& colour) {
     colour_label(rows_[i], colour);
-    rows_[i]->setText(text);
+    texts_[i] = text;
+    elideRow(i);
+}
+
+void ProtocolKey::elideRow(int i) {
+    const QString& text = texts_[i];
+    // A description wider than the row is shortened with an ellipsis; the whole text is its tip.
+    const int room = std::max(0, rows_[i]->width());
+    const QString shown =
+        room > 0 ? QFontMetrics(font_).elidedText(text, Qt::ElideRight, room) : text;
+    rows_[i]->setText(shown);
+    rows_[i]->setToolTip(shown != text ? text : QString());
 }
 
 void ProtocolKey::showFocus(const QString& name, const std::vector<KeyEntry>& entries,
@@ -108,14 +120,14 @@ void ProtocolKey::showFocus(const QString& name, const std::vector<KeyEntry>& en
     }
     setRow(shown, QStringLiteral("Other"), other_colour);
     for (int i = shown + 1; i < KEY_ROWS; ++i) {
-        rows_[i]->clear();
+        setRow(i, QString(), Qt::white);
     }
 }
 
 void ProtocolKey::showNoFocus() {
     label_->setText(QStringLiteral("No Focus"));
-    for (QLabel* r : rows_) {
-        r->clear();
+    for (int i = 0; i < KEY_ROWS; ++i) {
+        setRow(i, QString(), Qt::white);
     }
 }
 

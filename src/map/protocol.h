@@ -48,6 +48,7 @@ protected:
 
 private:
     void setRow(int i, const QString& text, const QColor& colour);
+    void elideRow(int i);
     void layoutInner();
 
     QGroupBox* box_;
@@ -56,6 +57,7 @@ private:
     int line_ = 0;
     QLabel* label_;
     std::array<QLabel*, KEY_ROWS> rows_{};
+    std::array<QString, KEY_ROWS> texts_; // whole texts of the rows
 };
 
 // Shows the current focus in the side panel's key (after the Focus Builder's OK); nothing when

@@ -71,3 +71,14 @@ TEST(protocol_key, rows_are_placed_by_the_line_height_on_black) {
     EXPECT_EQ(t.key.inner()->palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_EQ(t.key.focusLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
+
+TEST(protocol_key, a_description_wider_than_its_row_is_shortened_with_the_whole_text_as_tip) {
+    Key t;
+    const QString long_text = "Internet Protocol version 4 with a very long description";
+    t.key.showFocus("Long", {{long_text, Qt::red}}, kOther);
+    EXPECT_TRUE(t.text(0).endsWith(QChar(0x2026))) << t.text(0).toStdString();
+    EXPECT_LE(QFontMetrics(t.key.row(0)->font()).horizontalAdvance(t.text(0)),
+              t.key.row(0)->width());
+    EXPECT_EQ(t.key.row(0)->toolTip(), long_text);
+    EXPECT_EQ(t.key.row(1)->toolTip(), "");
+}
