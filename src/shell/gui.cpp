@@ -14,16 +14,34 @@
 #include <QScreen>
 
 namespace {
+// The windows' part of the exit sequence while it runs (start-up takes a plain function).
+const std::function<void()>* g_destroy_windows = nullptr;
 
-// The logical palette, and the hooks the capture thread calls into the windows; before the
-// threads start.
-void install_window_hooks(StartupState*) {
+void destroy_windows() {
+    if (g_destroy_windows != nullptr && *g_destroy_windows) {
+        (*g_destroy_windows)();
+    }
+    logpal_free();
+}
+} // namespace
+
+void gui_startup_steps(StartupState*) {
     logpal_create();
     display_install_hooks();
     estat_install_hook();
 }
 
-} // namespace
+void gui_fill_context(StartupState* state, ShellContext* context) {
+    context->adapters = state->adapters;
+    context->replay = state->replay;
+    context->capture = &state->control;
+    context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
+    context->exit_sequence = [state](const std::function<void()>& windows) {
+        g_destroy_windows = &windows;
+        startup_exit_sequence(state, destroy_windows);
+        g_destroy_windows = nullptr;
+    };
+}
 
 int gui_run(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
@@ -33,27 +51,12 @@ int gui_run(int argc, char** argv, const Options& options) {
 
     // Lives until the process ends: the worker threads use it to the last moment.
     static StartupState state;
-    const int rc = startup_engine(options, &state, install_window_hooks);
+    const int rc = startup_engine(options, &state, gui_startup_steps);
     if (rc != 0) {
         return rc;
     }
-
     ShellContext context;
-    context.adapters = state.adapters;
-    context.replay = state.replay;
-    context.capture = &state.control;
-    context.open_adapter = [](int index) { return startup_open_adapter(&state, index); };
-    context.exit_sequence = [](const std::function<void()>& destroy_windows) {
-        static const std::function<void()>* pending = nullptr;
-        pending = &destroy_windows;
-        startup_exit_sequence(&state, [] {
-            if (pending != nullptr && *pending) {
-                (*pending)();
-            }
-            logpal_free();
-        });
-        pending = nullptr;
-    };
+    gui_fill_context(&state, &context);
 
     MainWindow window(&context);
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
@@ -61,7 +64,5 @@ int gui_run(int argc, char** argv, const Options& options) {
     window.setMenuCheckMarks();
     window.setTitleForAdapter(state.adapter);
     window.show();
-
-    startup_install_exception_guard();
     return QApplication::exec();
 }
