@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program replay benchmark: trivalon --read big.pcap --no-gui --fast, best of three, next
 # to tcpdump reading and writing the same file in the same run. Both are pinned to one core.
+# Wall time is what a user waits; CPU time (user + system) is the one core's work and is the
+# steadier figure on a shared machine.
 # Usage: bench/replay.sh BUILD_DIR   (the file is made by `cmake --build BUILD_DIR --target bench`)
 set -euo pipefail
 
@@ -22,44 +24,54 @@ if ! command -v tcpdump >/dev/null; then
     exit 2
 fi
 
+# Trivalon runs in its run directory, where its data files are (protocol definitions ...).
+cd "$build/run"
+
 pin=()
 if command -v taskset >/dev/null; then
     pin=(taskset -c "${BENCH_CPU:-0}")
 fi
 
-now_ns() { date +%s%N; }
-
-# best_of COMMAND...: runs it $runs times and prints the shortest wall time in seconds.
+# best_of COMMAND...: runs it $runs times; prints the shortest wall time and the smallest CPU
+# time (user + system), in seconds.
 best_of() {
-    local best="" start end t
+    local best_wall="" best_cpu="" line wall user sys
     for ((i = 0; i < runs; i++)); do
-        start=$(now_ns)
-        "${pin[@]}" "$@" >/dev/null 2>&1 || {
+        line=$({
+            TIMEFORMAT='%R %U %S'
+            time "${pin[@]}" "$@" >/dev/null 2>&1
+        } 2>&1) || {
             echo "replay.sh: failed: $*" >&2
             exit 1
         }
-        end=$(now_ns)
-        t=$((end - start))
-        if [[ -z $best || $t -lt $best ]]; then best=$t; fi
+        read -r wall user sys <<<"$line"
+        best_wall=$(awk -v a="$best_wall" -v b="$wall" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        best_cpu=$(awk -v a="$best_cpu" -v b="$user" -v c="$sys" \
+            'BEGIN { t = b + c; print (a == "" || t < a) ? t : a }')
     done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+    echo "$best_wall $best_cpu"
 }
 
 # The frame count, from trivalon's own host table: every frame is counted once, for its sender.
-frames=$("$trivalon" --read "$capture" --no-gui --fast --dump hosts |
-    awk -F, 'NR > 1 { n += $6 } END { print n }')
-stations=$("$trivalon" --read "$capture" --no-gui --fast --dump hosts | awk 'END { print NR - 1 }')
+if ! hosts=$("$trivalon" --read "$capture" --no-gui --fast --dump hosts); then
+    echo "replay.sh: $trivalon --read $capture --no-gui --fast failed (run in $build/run)" >&2
+    exit 1
+fi
+frames=$(awk -F, 'NR > 1 { n += $6 } END { print n }' <<<"$hosts")
+stations=$(awk 'END { print NR - 1 }' <<<"$hosts")
 size=$(du -m "$capture" | cut -f1)
 
-trivalon_s=$(best_of "$trivalon" --read "$capture" --no-gui --fast)
-tcpdump_s=$(best_of tcpdump -r "$capture" -w /dev/null)
+read -r trivalon_wall trivalon_cpu <<<"$(best_of "$trivalon" --read "$capture" --no-gui --fast)"
+read -r tcpdump_wall tcpdump_cpu <<<"$(best_of tcpdump -r "$capture" -w /dev/null)"
 
 rate() { awk -v n="$frames" -v s="$1" 'BEGIN { printf "%.2f", n / s / 1e6 }'; }
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 
-echo "capture:  $capture ($frames frames, $stations stations incl. group addresses, $size MB)"
+echo "capture:  $capture ($frames frames, $stations addresses incl. group addresses, $size MB)"
 echo "machine:  ${cpu:-unknown CPU}, $(nproc) cores; ${pin[*]:-not pinned}; best of $runs"
-printf "%-44s %8s s  %6s million frames/s\n" "trivalon --read FILE --no-gui --fast" \
-    "$trivalon_s" "$(rate "$trivalon_s")"
-printf "%-44s %8s s  %6s million frames/s\n" "tcpdump -r FILE -w /dev/null" \
-    "$tcpdump_s" "$(rate "$tcpdump_s")"
+printf "%-38s %8s %8s %12s %12s\n" "" "wall s" "CPU s" "Mframes/s" "Mframes/s"
+printf "%-38s %8s %8s %12s %12s\n" "" "" "" "(wall)" "(CPU)"
+printf "%-38s %8s %8s %12s %12s\n" "trivalon --read FILE --no-gui --fast" "$trivalon_wall" \
+    "$trivalon_cpu" "$(rate "$trivalon_wall")" "$(rate "$trivalon_cpu")"
+printf "%-38s %8s %8s %12s %12s\n" "tcpdump -r FILE -w /dev/null" "$tcpdump_wall" \
+    "$tcpdump_cpu" "$(rate "$tcpdump_wall")" "$(rate "$tcpdump_cpu")"

@@ -1,7 +1,10 @@
 // libpcap handles for live adapters and replayed files, with pacing and looping for files.
 #include "model/capture.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 int64_t capture_wall_clock_us() {
@@ -10,6 +13,27 @@ int64_t capture_wall_clock_us() {
 }
 
 namespace {
+constexpr size_t READ_BUFFER = 1 << 20;
+
+// Opens a capture file through a stream with a large buffer (the default one costs a system
+// call per 4 KB read); the handle owns the stream, the caller the buffer.
+pcap_t* open_offline(const char* path, char* buffer, char* errbuf) {
+    if (std::strcmp(path, "-") == 0) {
+        return pcap_open_offline(path, errbuf); // standard input
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        std::snprintf(errbuf, PCAP_ERRBUF_SIZE, "%s: %s", path, std::strerror(errno));
+        return nullptr;
+    }
+    std::setvbuf(f, buffer, _IOFBF, READ_BUFFER);
+    pcap_t* h = pcap_fopen_offline(f, errbuf);
+    if (h == nullptr) {
+        std::fclose(f);
+    }
+    return h;
+}
+
 int64_t to_us(const timeval& tv) {
     return static_cast<int64_t>(tv.tv_sec) * 1000000 + static_cast<int64_t>(tv.tv_usec);
 }
@@ -53,7 +77,8 @@ CaptureSource::open_file(const char* path, const ReplayOptions& options, std::st
         s->options_.speed = 1.0;
     }
     char errbuf[PCAP_ERRBUF_SIZE] = "";
-    s->handle_ = pcap_open_offline(path, errbuf);
+    s->buffer_.reset(new char[READ_BUFFER]);
+    s->handle_ = open_offline(path, s->buffer_.get(), errbuf);
     if (s->handle_ == nullptr) {
         if (error) {
             *error = errbuf;
@@ -105,12 +130,14 @@ void CaptureSource::interrupt() {
 
 bool CaptureSource::reopen() {
     char errbuf[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* h = pcap_open_offline(path_.c_str(), errbuf);
+    std::unique_ptr<char[]> buffer(new char[READ_BUFFER]);
+    pcap_t* h = open_offline(path_.c_str(), buffer.get(), errbuf);
     if (h == nullptr) {
         return false;
     }
     pcap_close(handle_);
     handle_ = h;
+    buffer_ = std::move(buffer);
     return true;
 }
 

@@ -54,6 +54,8 @@ private:
     bool reopen();
 
     pcap_t* handle_ = nullptr;
+    // The stdio buffer of a replayed file's stream; outlives the handle that reads through it.
+    std::unique_ptr<char[]> buffer_;
     bool file_ = false;
     std::string path_;
     ReplayOptions options_;

@@ -6,6 +6,7 @@
 
 #include <pcap/pcap.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -43,21 +44,21 @@ std::vector<std::string> lines(const std::string& text) {
 
 } // namespace
 
-TEST(dump, protocols_lists_every_tree_node_depth_first_after_hosts_and_links) {
+TEST(protocol_dump, protocols_lists_every_tree_node_depth_first_after_hosts_and_links) {
     std::string dir = testing_support::make_temp_dir();
     std::string capture = dir + "/three.pcap";
     write_capture(capture, {ip_frame(6, 40000, 80), ip_frame(6, 80, 40000), ether_frame(0x0806)});
     int status = -1;
-    std::string out = run_command("cd '" + testing_support::run_dir() + "' && '" +
-                                      testing_support::binary_path() + "' --read '" + capture +
-                                      "' --no-gui --fast --dump protocols --dump links",
-                                  &status);
+    std::string out =
+        run_command(testing_support::trivalon_command(
+                        "--read '" + capture + "' --no-gui --fast --dump protocols --dump links"),
+                    &status);
     EXPECT_EQ(status, 0);
     std::vector<std::string> rows = lines(out);
 
     // The expected table from the same file, walked depth first.
     pdl_release();
-    ASSERT_NE(pdl_parse((testing_support::run_dir() + "/protocol.pdl").c_str()), nullptr);
+    ASSERT_NE(pdl_parse((testing_support::private_run_dir() + "/protocol.pdl").c_str()), nullptr);
     std::vector<std::string> expected = {"Source,Destination,Frames,Bytes",
                                          "10:11:12:13:14:15,02:02:02:02:02:02,3,300", "",
                                          "Protocol,Description,Frames,Bytes"};
@@ -81,23 +82,22 @@ TEST(dump, protocols_lists_every_tree_node_depth_first_after_hosts_and_links) {
     EXPECT_EQ(rows, expected);
 }
 
-TEST(dump, start_up_ends_without_a_protocol_tree) {
-    std::string dir = testing_support::make_temp_dir();
+TEST(protocol_dump, start_up_ends_without_a_protocol_tree) {
+    std::string dir = testing_support::make_run_dir_copy();
+    std::remove((dir + "/protocol.pdl").c_str());
     std::string capture = dir + "/one.pcap";
     write_capture(capture, {ether_frame(0x0800)});
+    const std::string run = "cd '" + dir + "' && '" + testing_support::binary_path() +
+                            "' --settings settings.ini --read one.pcap --no-gui --fast";
     int status = 0;
-    std::string out = run_command("cd '" + dir + "' && '" + testing_support::binary_path() +
-                                      "' --read one.pcap --no-gui --fast 2>/dev/null",
-                                  &status);
+    std::string out = run_command(run + " 2>/dev/null", &status);
     EXPECT_EQ(status, 255);
     EXPECT_EQ(out, "pdl_parse: Warning - ./protocol.pdl not found\nrarad: invalid pdl file \n");
 
     FILE* bad = std::fopen((dir + "/protocol.pdl").c_str(), "w");
     std::fputs("protocol ROOT : 0 \"All\" 0 { byte : 0 ROOT }\n", bad);
     std::fclose(bad);
-    out = run_command("cd '" + dir + "' && '" + testing_support::binary_path() +
-                          "' --read one.pcap --no-gui --fast 2>&1",
-                      &status);
+    out = run_command(run + " 2>&1", &status);
     EXPECT_EQ(status, 255);
     EXPECT_EQ(out, "pdl_parse: ERROR - ./protocol.pdl:1: ROOT cannot be the target of a test\n"
                    "rarad: invalid pdl file \n");
