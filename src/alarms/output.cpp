@@ -3,7 +3,7 @@
 
 #include "shell/default.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
@@ -42,7 +42,6 @@ protected:
             rows.swap(g_pending);
         }
         for (const PendingRow& row : rows) {
-            QApplication::beep();
             if (g_output != nullptr) {
                 g_output->addRow(QString::fromLocal8Bit(row.notify.c_str()),
                                  QString::fromLatin1(row.time.c_str()));

@@ -33,6 +33,6 @@ private:
     QTreeWidget* list_;
 };
 
-// Called by the alarm thread for every firing: sounds the beep and has the GUI thread append
-// the row. Without a window only the beep sounds.
+// Called by the alarm thread for every firing (after the engine's beep): has the GUI thread
+// append the row, without waiting for it. Without a window nothing is shown.
 void output_add(const char* notify, time_t time);
