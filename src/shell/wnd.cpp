@@ -347,12 +347,13 @@ void MainWindow::runExitSequence() {
     }
     exited_ = true;
     // The panel's children store their column widths into the settings as they go, so the
-    // windows go before the settings are saved.
+    // windows go before the settings are saved. The panel goes first: its zoom box refers to
+    // the map window until it is destroyed.
     auto destroy_windows = [this] {
-        delete map_;
-        map_ = nullptr;
         delete panel_;
         panel_ = nullptr;
+        delete map_;
+        map_ = nullptr;
     };
     if (context_->exit_sequence) {
         context_->exit_sequence(destroy_windows);
