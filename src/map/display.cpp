@@ -8,7 +8,6 @@
 #include "model/netif.h"
 #include "shell/default.h"
 
-#include <QPainter>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <unistd.h>
@@ -50,9 +50,24 @@ int32_t link_colour_index(int32_t slot) {
     return slot >= 0 && slot <= 32 ? slot + 8 : 40;
 }
 
-void thumbnail_circle(QPainter* p, double x, double y, double r) {
-    const ThumbRect c = display_thumbnail_circle(x, y, r, thumbnail.width(), thumbnail.height());
-    p->drawEllipse(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
+// A white ellipse filling the circle's box in the thumbnail's drawing buffer.
+void thumbnail_circle(double x, double y, double r) {
+    const int32_t w = thumbnail.width(), h = thumbnail.height();
+    const ThumbRect c = display_thumbnail_circle(x, y, r, w, h);
+    const double cx = (c.left + c.right) / 2.0, cy = (c.top + c.bottom) / 2.0;
+    const double rx = (c.right - c.left) / 2.0, ry = (c.bottom - c.top) / 2.0;
+    auto* bits = reinterpret_cast<uint32_t*>(thumbnail.bits());
+    const auto stride = static_cast<ptrdiff_t>(thumbnail.bytesPerLine() / 4);
+    for (int32_t py = std::max(c.top, 0); py < std::min(c.bottom, h); ++py) {
+        const double dy = (py + 0.5 - cy) / ry;
+        if (dy * dy > 1) {
+            continue;
+        }
+        const double half = rx * std::sqrt(1 - dy * dy);
+        const auto from = std::max(0, static_cast<int32_t>(std::lround(cx - half)));
+        const auto to = std::min(w, static_cast<int32_t>(std::lround(cx + half)));
+        std::fill(bits + py * stride + from, bits + py * stride + std::max(from, to), 0xFFFFFFFFu);
+    }
 }
 
 } // namespace
@@ -96,9 +111,18 @@ void display_thumbnail_resize(int32_t width, int32_t height) {
 }
 
 void display_thumbnail_take(QImage* out) {
-    *out = thumbnail.copy();
-    if (!thumbnail.isNull()) {
-        thumbnail.fill(Qt::black);
+    if (thumbnail.isNull()) {
+        *out = QImage();
+        return;
+    }
+    if (out->size() != thumbnail.size() || out->format() != thumbnail.format()) {
+        *out = QImage(thumbnail.size(), thumbnail.format());
+    }
+    const size_t row_bytes = static_cast<size_t>(thumbnail.width()) * 4;
+    for (int32_t y = 0; y < thumbnail.height(); ++y) {
+        auto* from = reinterpret_cast<uint32_t*>(thumbnail.scanLine(y));
+        std::memcpy(out->scanLine(y), from, row_bytes);
+        std::fill(from, from + thumbnail.width(), 0xFF000000u);
     }
 }
 
@@ -121,13 +145,6 @@ void display_draw(Network* network) {
     draw::color(0);
     draw::clear();
 
-    QPainter thumb;
-    if (!thumbnail.isNull()) {
-        thumb.begin(&thumbnail);
-        thumb.setPen(Qt::white);
-        thumb.setBrush(Qt::white);
-    }
-
     // Node pass: every node gets its place on the ring; active ones (or all) are drawn.
     draw::htextsize(label_size, label_size);
     const int32_t count = network->node_count;
@@ -148,8 +165,8 @@ void display_draw(Network* network) {
         const double gap = bytes ? 0.803 : 0.82;
         const double radius = std::min(term, max_radius);
         draw::circf(x, y, radius);
-        if (thumb.isActive()) {
-            thumbnail_circle(&thumb, x, y, radius);
+        if (!thumbnail.isNull()) {
+            thumbnail_circle(x, y, radius);
         }
         node->active = 0;
 

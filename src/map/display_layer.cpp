@@ -1,12 +1,13 @@
 // The drawing layer: colour indexes, a 2-D transformation stack, lines, filled circles and
-// Hershey vector text, rendered anti-aliased with QPainter into one off-screen QImage.
+// Hershey vector text, rasterised anti-aliased straight into one off-screen QImage. The map
+// draws tens of thousands of lines per cycle, so lines and circles are filled here with
+// coverage computed per pixel rather than through QPainter's general path machinery, which
+// is an order of magnitude slower for this load.
 #include "map/display.h"
 #include "map/display_image.h"
 
 #include "shell/default.h"
 
-#include <QLineF>
-#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,10 +27,19 @@ namespace {
 constexpr double HERSHEY_BASELINE = 9.0;
 constexpr double HERSHEY_CAP_HEIGHT = 21.0;
 constexpr int32_t FIRST_CHARACTER = 32;
+// Lines up to this width are drawn by stepping along them, wider ones as filled rectangles.
+constexpr int32_t WIDE_LINE = 8;
+
+struct Point {
+    double x, y;
+};
+struct Segment {
+    Point a, b;
+};
 
 struct Glyph {
     double advance = 0;
-    std::vector<QLineF> segments; // font units, x from the glyph's left bound
+    std::vector<Segment> segments; // font units, x from the glyph's left bound
 };
 
 constexpr std::array<uint32_t, 8> DEFAULT_COLOURS = {
@@ -37,22 +48,29 @@ constexpr std::array<uint32_t, 8> DEFAULT_COLOURS = {
 
 std::atomic<uint32_t> colours[256];
 
+// x' = a x + c y + e, y' = b x + d y + f (the QTransform convention).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    Point map(Point p) const { return Point{a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    // this applied first, then then.
+    Affine then(const Affine& t) const {
+        return Affine{a * t.a + b * t.c, a * t.b + b * t.d,       c * t.a + d * t.c,
+                      c * t.b + d * t.d, e * t.a + f * t.c + t.e, e * t.b + f * t.d + t.f};
+    }
+    double determinant() const { return a * d - b * c; }
+};
+
 struct Layer {
     QImage image;
     int32_t width = 0, height = 0;
     double left = -1.3, right = 1.3, bottom = -1.3, top = 1.3;
-    QTransform projection; // world units to pixels of the drawing area
-    QTransform matrix;     // the current transformation (object to world)
-    std::vector<QTransform> stack;
-    double point_x = 0, point_y = 0; // current point, world units
+    Affine projection; // world units to pixels of the drawing area (y down)
+    Affine matrix;     // the current transformation (object to world)
+    std::vector<Affine> stack;
+    Point point{0, 0}; // current point, world units
     int32_t colour = 7;
     int32_t line_width = 1;
     double text_width = 0.03, text_height = 0.03;
-    QPainter painter;
-    // What the painter was last set up with, so that runs of equal primitives skip setPen.
-    enum class Mode { none, line, fill, text } mode = Mode::none;
-    uint32_t mode_rgb = 0;
-    double mode_width = -1;
 };
 
 Layer& layer() {
@@ -68,52 +86,289 @@ std::vector<Glyph>& font() {
 void update_projection(Layer& l) {
     const double sx = l.width / (l.right - l.left);
     const double sy = l.height / (l.top - l.bottom);
-    l.projection = QTransform(sx, 0, 0, -sy, -l.left * sx, l.top * sy);
-    if (l.painter.isActive()) {
-        l.painter.setWorldTransform(l.projection);
-    }
-}
-
-QPainter& painter(Layer& l) {
-    if (!l.painter.isActive()) {
-        l.painter.begin(&l.image);
-        l.painter.setRenderHint(QPainter::Antialiasing, true);
-        l.painter.setWorldTransform(l.projection);
-        l.mode = Layer::Mode::none;
-    }
-    return l.painter;
-}
-
-QColor qcolour(uint32_t rgb) {
-    return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u));
-}
-
-// Sets pen and brush for a kind of primitive in the current colour, only when they change.
-QPainter& painter_for(Layer& l, Layer::Mode mode, double pen_width) {
-    QPainter& p = painter(l);
-    const uint32_t rgb = draw::colour_of(l.colour);
-    if (l.mode == mode && l.mode_rgb == rgb && l.mode_width == pen_width) {
-        return p;
-    }
-    l.mode = mode;
-    l.mode_rgb = rgb;
-    l.mode_width = pen_width;
-    if (mode == Layer::Mode::fill) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(qcolour(rgb));
-    } else {
-        QPen pen(qcolour(rgb), pen_width);
-        pen.setCosmetic(true);
-        pen.setCapStyle(mode == Layer::Mode::text ? Qt::RoundCap : Qt::FlatCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-    }
-    return p;
+    l.projection = Affine{sx, 0, 0, -sy, -l.left * sx, l.top * sy};
 }
 
 bool colour_ok(int32_t index) {
     return index >= 0 && index < 256;
+}
+
+// The drawing area's pixels, for one primitive.
+struct Raster {
+    uint32_t* bits;
+    int32_t stride; // pixels per row
+    int32_t width, height;
+    uint32_t colour; // 0xFFRRGGBB
+};
+
+Raster raster(Layer& l) {
+    auto* bits = reinterpret_cast<uint32_t*>(l.image.bits());
+    return Raster{bits, static_cast<int32_t>(l.image.bytesPerLine() / 4), l.width, l.height,
+                  0xFF000000u | draw::colour_of(l.colour)};
+}
+
+// Mixes colour into the pixel with coverage a of 256.
+inline void blend(uint32_t* p, uint32_t colour, uint32_t a) {
+    if (a >= 256) {
+        *p = colour;
+        return;
+    }
+    if (a == 0) {
+        return;
+    }
+    const uint32_t d = *p;
+    const uint32_t rb = ((d & 0xFF00FF) * (256 - a) + (colour & 0xFF00FF) * a) >> 8 & 0xFF00FF;
+    const uint32_t g = ((d & 0x00FF00) * (256 - a) + (colour & 0x00FF00) * a) >> 8 & 0x00FF00;
+    *p = 0xFF000000u | rb | g;
+}
+
+inline void plot(const Raster& r, int32_t x, int32_t y, double coverage) {
+    if (static_cast<uint32_t>(x) < static_cast<uint32_t>(r.width) &&
+        static_cast<uint32_t>(y) < static_cast<uint32_t>(r.height) && coverage > 0) {
+        blend(r.bits + static_cast<ptrdiff_t>(y) * r.stride + x, r.colour,
+              static_cast<uint32_t>(coverage * 256 + 0.5));
+    }
+}
+
+// Cuts the segment to the box [lo_x, hi_x] × [lo_y, hi_y] (Liang-Barsky). False when nothing
+// of it is inside.
+bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi_y) {
+    double t0 = 0, t1 = 1;
+    const double dx = p1->x - p0->x, dy = p1->y - p0->y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {p0->x - lo_x, hi_x - p0->x, p0->y - lo_y, hi_y - p0->y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return false;
+            }
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) {
+            return false;
+        }
+    }
+    const Point a = *p0;
+    *p0 = Point{a.x + t0 * dx, a.y + t0 * dy};
+    *p1 = Point{a.x + t1 * dx, a.y + t1 * dy};
+    return true;
+}
+
+// A line of the given width between two pixel positions, anti-aliased, stepping along its
+// major axis: each step covers a run across the minor axis as long as the line is thick in
+// that direction (width / cos of the slope), its two end pixels partly. The ends of the line
+// are cut square to the major axis, which for the widths drawn this way is within a pixel of
+// a cut square to the line.
+void stepped_line(const Raster& r, Point p0, Point p1, double width) {
+    const double margin = width + 2;
+    const bool inside = p0.x >= margin && p1.x >= margin && p0.y >= margin && p1.y >= margin &&
+                        p0.x <= r.width - margin && p1.x <= r.width - margin &&
+                        p0.y <= r.height - margin && p1.y <= r.height - margin;
+    if (!inside && !clip(&p0, &p1, -margin, r.width + margin, -margin, r.height + margin)) {
+        return;
+    }
+    double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
+    const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double dx = x1 - x0;
+    const double gradient = dx == 0 ? 0 : (y1 - y0) / dx;
+    const double half = width <= 1 ? 0.5 : width / 2 * std::sqrt(1 + gradient * gradient);
+    const int32_t major_limit = steep ? r.height : r.width;
+    const int32_t minor_limit = steep ? r.width : r.height;
+    // Steps at pixel centres (i + 0.5) from x0 to x1.
+    const auto xs = std::max(0, static_cast<int32_t>(std::floor(x0 + 0.5)));
+    const auto xe = std::min(major_limit - 1, static_cast<int32_t>(std::floor(x1 - 0.5)));
+    const ptrdiff_t minor_step = steep ? 1 : r.stride;
+    const ptrdiff_t major_step = steep ? r.stride : 1;
+    // 16.16 fixed point from here: the run's edges and their coverage in 1/256.
+    constexpr double ONE = 65536.0;
+    int64_t centre = std::llround((y0 + gradient * (xs + 0.5 - x0)) * ONE);
+    const int64_t step = std::llround(gradient * ONE);
+    const int64_t half_fixed = std::llround(half * ONE);
+    const uint32_t colour = r.colour;
+    auto put = [&](uint32_t* column, int64_t i, int64_t coverage) {
+        if (static_cast<uint64_t>(i) < static_cast<uint64_t>(minor_limit)) {
+            blend(column + i * minor_step, colour, static_cast<uint32_t>(coverage));
+        }
+    };
+    if (width <= 1) {
+        // One pixel thick: two pixels per step sharing the line by its distance from their
+        // centres (Wu's method), so diagonals keep the weight of a one-pixel pen.
+        centre -= 1 << 15; // measure from pixel centres
+        for (int32_t x = xs; x <= xe; ++x, centre += step) {
+            const int64_t i = centre >> 16;
+            const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
+            uint32_t* column = r.bits + x * major_step;
+            if (static_cast<uint64_t>(i) < static_cast<uint64_t>(minor_limit - 1)) {
+                uint32_t* p = column + i * minor_step;
+                blend(p, colour, 256 - f);
+                blend(p + minor_step, colour, f);
+            } else {
+                put(column, i, 256 - f);
+                put(column, i + 1, f);
+            }
+        }
+        return;
+    }
+    for (int32_t x = xs; x <= xe; ++x, centre += step) {
+        const int64_t top = centre - half_fixed, bottom = centre + half_fixed;
+        const int64_t first = top >> 16, last = bottom >> 16;
+        uint32_t* column = r.bits + x * major_step;
+        if (first == last) {
+            put(column, first, (bottom - top) >> 8);
+            continue;
+        }
+        put(column, first, (((first + 1) << 16) - top) >> 8);
+        const int64_t from = std::max<int64_t>(first + 1, 0);
+        const int64_t to = std::min<int64_t>(last - 1, minor_limit - 1);
+        for (int64_t i = from; i <= to; ++i) {
+            column[i * minor_step] = colour;
+        }
+        put(column, last, (bottom - (last << 16)) >> 8);
+    }
+}
+
+// A half-plane nx·x + ny·y ≤ c with (nx, ny) of unit length, in pixel coordinates.
+struct Edge {
+    double nx, ny, c;
+};
+
+// Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
+// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1.
+void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax) {
+    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(ymin - 0.5)));
+    const int32_t y1 = std::min(r.height - 1, static_cast<int32_t>(std::ceil(ymax + 0.5)));
+    for (int32_t y = y0; y <= y1; ++y) {
+        const double yc = y + 0.5;
+        double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
+        bool empty = false;
+        for (int i = 0; i < n; ++i) {
+            const Edge& e = edges[i];
+            const double rhs = e.c - e.ny * yc;
+            if (std::abs(e.nx) < 1e-12) {
+                if (rhs + 0.5 < 0) {
+                    empty = true;
+                } else if (rhs - 0.5 < 0) {
+                    lo_in = 1e300; // the whole row is at the edge
+                }
+            } else if (e.nx > 0) {
+                hi_out = std::min(hi_out, (rhs + 0.5) / e.nx);
+                hi_in = std::min(hi_in, (rhs - 0.5) / e.nx);
+            } else {
+                lo_out = std::max(lo_out, (rhs + 0.5) / e.nx);
+                lo_in = std::max(lo_in, (rhs - 0.5) / e.nx);
+            }
+        }
+        if (empty || lo_out > hi_out) {
+            continue;
+        }
+        // Pixel x has its centre at x + 0.5.
+        const auto xs = static_cast<int32_t>(std::max(0.0, std::ceil(lo_out - 0.5)));
+        const auto xe = static_cast<int32_t>(std::min(r.width - 1.0, std::floor(hi_out - 0.5)));
+        const double in_s = std::ceil(lo_in - 0.5), in_e = std::floor(hi_in - 0.5);
+        const int32_t is = in_s > in_e ? xe + 1 : static_cast<int32_t>(std::max<double>(xs, in_s));
+        const int32_t ie = in_s > in_e ? xe : static_cast<int32_t>(std::min<double>(xe, in_e));
+        uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
+        auto edge_pixel = [&](int32_t x) {
+            const double xc = x + 0.5;
+            double coverage = 1;
+            for (int i = 0; i < n; ++i) {
+                const Edge& e = edges[i];
+                coverage = std::min(coverage, e.c - e.nx * xc - e.ny * yc + 0.5);
+            }
+            if (coverage > 0) {
+                blend(row + x, r.colour, static_cast<uint32_t>(coverage * 256 + 0.5));
+            }
+        };
+        for (int32_t x = xs; x < std::min(is, xe + 1); ++x) {
+            edge_pixel(x);
+        }
+        for (int32_t x = std::max(is, xs); x <= ie; ++x) {
+            row[x] = r.colour;
+        }
+        for (int32_t x = std::max(ie + 1, std::max(is, xs)); x <= xe; ++x) {
+            edge_pixel(x);
+        }
+    }
+}
+
+// A line of width pixels with flat ends: the rectangle around it.
+void wide_line(const Raster& r, Point p0, Point p1, double width) {
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0) {
+        return;
+    }
+    // Far outside the area: cut to a box around it first (the cut keeps the direction).
+    const double margin = width + 2;
+    if (!clip(&p0, &p1, -margin, r.width + margin, -margin, r.height + margin)) {
+        return;
+    }
+    const double ux = dx / length, uy = dy / length; // along
+    const double half = width / 2;
+    const Edge edges[4] = {
+        {-uy, ux, -uy * p0.x + ux * p0.y + half}, // one side
+        {uy, -ux, uy * p0.x - ux * p0.y + half},  // the other
+        {-ux, -uy, -ux * p0.x - uy * p0.y},       // start
+        {ux, uy, ux * p1.x + uy * p1.y},          // end
+    };
+    const double ymin = std::min(p0.y, p1.y) - half, ymax = std::max(p0.y, p1.y) + half;
+    fill_convex(r, edges, 4, ymin, ymax);
+}
+
+// Thin and moderate lines step along their axis; wide ones are filled as rectangles so that
+// their ends are cut square to the line.
+void draw_line(const Raster& r, Point a, Point b, int32_t width) {
+    if (width <= WIDE_LINE) {
+        stepped_line(r, a, b, std::max(width, 1));
+    } else {
+        wide_line(r, a, b, width);
+    }
+}
+
+// A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim.
+void disc(const Raster& r, double cx, double cy, double rad) {
+    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(cy - rad - 1)));
+    const int32_t y1 = std::min(r.height - 1, static_cast<int32_t>(std::ceil(cy + rad + 1)));
+    const double outer = (rad + 0.5) * (rad + 0.5);
+    const double inner = rad > 0.5 ? (rad - 0.5) * (rad - 0.5) : -1;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - cy;
+        if (dy * dy > outer) {
+            continue;
+        }
+        const double half_out = std::sqrt(outer - dy * dy);
+        const double half_in = inner > dy * dy ? std::sqrt(inner - dy * dy) : -1;
+        const auto xs = std::max(0, static_cast<int32_t>(std::ceil(cx - half_out - 0.5)));
+        const auto xe =
+            std::min(r.width - 1, static_cast<int32_t>(std::floor(cx + half_out - 0.5)));
+        uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
+        for (int32_t x = xs; x <= xe; ++x) {
+            const double dx = x + 0.5 - cx;
+            if (half_in >= 0 && std::abs(dx) <= half_in) {
+                row[x] = r.colour;
+                continue;
+            }
+            const double coverage = rad + 0.5 - std::sqrt(dx * dx + dy * dy);
+            if (coverage > 0) {
+                blend(row + x, r.colour,
+                      static_cast<uint32_t>(std::min(coverage, 1.0) * 256 + 0.5));
+            }
+        }
+    }
 }
 
 // Reads one .jhf glyph starting at text[pos]: a 5-character number, a 3-character count of
@@ -153,16 +408,17 @@ bool parse_glyph(const std::string& text, size_t* pos, Glyph* glyph) {
     const int left = pairs[0].first;
     glyph->advance = pairs[0].second - left;
     bool pen_down = false;
-    QPointF last;
+    Point last{};
     for (size_t i = 1; i < pairs.size(); ++i) {
         // " R" lifts the pen: ' ' - 'R' is -50.
         if (pairs[i].first == ' ' - 'R' && pairs[i].second == 0) {
             pen_down = false;
             continue;
         }
-        QPointF v(pairs[i].first - left, pairs[i].second);
+        const Point v{static_cast<double>(pairs[i].first - left),
+                      static_cast<double>(pairs[i].second)};
         if (pen_down) {
-            glyph->segments.emplace_back(last, v);
+            glyph->segments.push_back(Segment{last, v});
         }
         last = v;
         pen_down = true;
@@ -170,16 +426,6 @@ bool parse_glyph(const std::string& text, size_t* pos, Glyph* glyph) {
     *pos = p;
     return true;
 }
-
-// Glyph vertex (font units) to world units, relative to the current point.
-struct TextFrame {
-    double sx, sy;
-    QTransform linear;
-    QPointF origin;
-    QPointF map(double gx, double gy) const {
-        return origin + linear.map(QPointF(gx * sx, (HERSHEY_BASELINE - gy) * sy));
-    }
-};
 
 } // namespace
 
@@ -193,9 +439,6 @@ void reset_colours() {
 
 void open(int32_t width, int32_t height) {
     Layer& l = layer();
-    if (l.painter.isActive()) {
-        l.painter.end();
-    }
     width = std::max(width, 1);
     height = std::max(height, 1);
     l.image = QImage(width, height, QImage::Format_RGB32);
@@ -204,9 +447,9 @@ void open(int32_t width, int32_t height) {
     l.height = height;
     l.left = l.bottom = -1.3;
     l.right = l.top = 1.3;
-    l.matrix = QTransform();
+    l.matrix = Affine{};
     l.stack.clear();
-    l.point_x = l.point_y = 0;
+    l.point = Point{0, 0};
     l.colour = 7;
     l.line_width = 1;
     update_projection(l);
@@ -221,9 +464,6 @@ void resize(int32_t width, int32_t height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (l.image.isNull() || width > l.image.width() || height > l.image.height()) {
-        if (l.painter.isActive()) {
-            l.painter.end();
-        }
         QImage grown(std::max(width, l.image.width()), std::max(height, l.image.height()),
                      QImage::Format_RGB32);
         grown.fill(Qt::black);
@@ -310,22 +550,37 @@ void clear() {
     if (l.image.isNull()) {
         return;
     }
-    QPainter& p = painter(l);
-    p.setWorldTransform(QTransform());
-    p.fillRect(QRect(0, 0, l.width, l.height), qcolour(colour_of(l.colour)));
-    p.setWorldTransform(l.projection);
+    const Raster r = raster(l);
+    for (int32_t y = 0; y < r.height; ++y) {
+        std::fill_n(r.bits + static_cast<ptrdiff_t>(y) * r.stride, r.width, r.colour);
+    }
 }
 
 void circf(double x, double y, double radius) {
     Layer& l = layer();
-    if (l.image.isNull()) {
+    if (l.image.isNull() || !(radius > 0)) {
         return;
     }
-    const QPointF c = l.matrix.map(QPointF(x, y));
+    const Point c = l.projection.map(l.matrix.map(Point{x, y}));
     // The radius follows the transformation's scale (rotations and translations keep it).
-    const double scale = std::sqrt(std::abs(l.matrix.determinant()));
-    const double r = radius * scale;
-    painter_for(l, Layer::Mode::fill, 0).drawEllipse(c, r, r);
+    const double world = radius * std::sqrt(std::abs(l.matrix.determinant()));
+    const double sx = std::abs(l.projection.a), sy = std::abs(l.projection.d);
+    const Raster r = raster(l);
+    if (std::abs(sx - sy) <= 1e-9 * std::max(sx, sy)) {
+        disc(r, c.x, c.y, world * sx);
+        return;
+    }
+    // A stretched view: the ellipse as a fine polygon.
+    constexpr int SIDES = 64;
+    std::array<Edge, SIDES> edges{};
+    for (int i = 0; i < SIDES; ++i) {
+        const double a = 2 * std::numbers::pi * (i + 0.5) / SIDES;
+        const double nx = std::cos(a) / (world * sx), ny = std::sin(a) / (world * sy);
+        const double len = std::hypot(nx, ny);
+        edges[i] = Edge{nx / len, ny / len,
+                        (nx * c.x + ny * c.y + std::cos(std::numbers::pi / SIDES)) / len};
+    }
+    fill_convex(r, edges.data(), SIDES, c.y - world * sy, c.y + world * sy);
 }
 
 void linewidth(int32_t pixels) {
@@ -334,20 +589,19 @@ void linewidth(int32_t pixels) {
 
 void move2(double x, double y) {
     Layer& l = layer();
-    const QPointF p = l.matrix.map(QPointF(x, y));
-    l.point_x = p.x();
-    l.point_y = p.y();
+    l.point = l.matrix.map(Point{x, y});
 }
 
 void draw2(double x, double y) {
     Layer& l = layer();
-    const QPointF to = l.matrix.map(QPointF(x, y));
-    if (!l.image.isNull()) {
-        painter_for(l, Layer::Mode::line, l.line_width)
-            .drawLine(QLineF(QPointF(l.point_x, l.point_y), to));
+    const Point from = l.point;
+    const Point to = l.matrix.map(Point{x, y});
+    l.point = to;
+    if (l.image.isNull()) {
+        return;
     }
-    l.point_x = to.x();
-    l.point_y = to.y();
+    const Point a = l.projection.map(from), b = l.projection.map(to);
+    draw_line(raster(l), a, b, l.line_width);
 }
 
 void pushmatrix() {
@@ -368,12 +622,14 @@ void rot(double degrees, char axis) {
         return;
     }
     Layer& l = layer();
-    l.matrix = QTransform().rotate(degrees) * l.matrix;
+    const double a = degrees * std::numbers::pi / 180.0;
+    const Affine r{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+    l.matrix = r.then(l.matrix);
 }
 
 void translate(double x, double y, double) {
     Layer& l = layer();
-    l.matrix = QTransform::fromTranslate(x, y) * l.matrix;
+    l.matrix = Affine{1, 0, 0, 1, x, y}.then(l.matrix);
 }
 
 void move(double x, double y, double) {
@@ -392,13 +648,15 @@ void hcharstr(const char* text) {
     if (text == nullptr || glyphs.empty()) {
         return;
     }
-    const QTransform& m = l.matrix;
-    TextFrame f{.sx = l.text_width / HERSHEY_CAP_HEIGHT,
-                .sy = l.text_height / HERSHEY_CAP_HEIGHT,
-                .linear = QTransform(m.m11(), m.m12(), m.m21(), m.m22(), 0, 0),
-                .origin = QPointF(l.point_x, l.point_y)};
-    thread_local std::vector<QLineF> lines;
-    lines.clear();
+    // Glyph units to pixels: scale, flip (glyphs grow downward), then the current
+    // transformation's turn and scale from the current point, then the view.
+    const double sx = l.text_width / HERSHEY_CAP_HEIGHT, sy = l.text_height / HERSHEY_CAP_HEIGHT;
+    const Affine& m = l.matrix;
+    const Affine glyph_to_world = Affine{sx, 0, 0, -sy, 0, HERSHEY_BASELINE * sy}.then(
+        Affine{m.a, m.b, m.c, m.d, l.point.x, l.point.y});
+    const Affine to_pixels = glyph_to_world.then(l.projection);
+    const bool drawing = !l.image.isNull();
+    const Raster r = drawing ? raster(l) : Raster{};
     double pen_x = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
@@ -406,21 +664,15 @@ void hcharstr(const char* text) {
             continue;
         }
         const Glyph& g = glyphs[index];
-        for (const QLineF& s : g.segments) {
-            lines.emplace_back(f.map(pen_x + s.x1(), s.y1()), f.map(pen_x + s.x2(), s.y2()));
+        if (drawing) {
+            for (const Segment& s : g.segments) {
+                stepped_line(r, to_pixels.map(Point{pen_x + s.a.x, s.a.y}),
+                             to_pixels.map(Point{pen_x + s.b.x, s.b.y}), 1);
+            }
         }
         pen_x += g.advance;
     }
-    const QPointF end = f.map(pen_x, HERSHEY_BASELINE);
-    l.point_x = end.x();
-    l.point_y = end.y();
-    if (lines.empty() || l.image.isNull()) {
-        return;
-    }
-    // Strokes a little heavier as the text grows, so labels stay legible when zoomed.
-    const double cap_pixels = l.text_height * std::abs(l.projection.m22());
-    const double pen = std::clamp(cap_pixels / 8.0, 1.0, 3.0);
-    painter_for(l, Layer::Mode::text, pen).drawLines(lines.data(), static_cast<int>(lines.size()));
+    l.point = glyph_to_world.map(Point{pen_x, HERSHEY_BASELINE});
 }
 
 void hgetcharsize(char character, float* width, float* height) {
@@ -435,13 +687,7 @@ void hgetcharsize(char character, float* width, float* height) {
     *height = static_cast<float>(l.text_height);
 }
 
-void flush() {
-    Layer& l = layer();
-    if (l.painter.isActive()) {
-        l.painter.end();
-    }
-    l.mode = Layer::Mode::none;
-}
+void flush() {}
 
 } // namespace draw
 
@@ -463,6 +709,5 @@ float display_label_width(const char* text) {
 }
 
 const QImage& display_image() {
-    draw::flush();
     return layer().image;
 }

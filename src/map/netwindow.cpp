@@ -64,7 +64,7 @@ NetworkWindow::~NetworkWindow() = default;
 
 void NetworkWindow::setZoomImage(ZoomImage* image) {
     zoomImage_ = image;
-    if (zoomImage_ != nullptr && width() > 0 && height() > 0) {
+    if (!zoomImage_.isNull() && width() > 0 && height() > 0) {
         zoomImage_->setAspect(display_window_view(width(), height()).aspect);
     }
 }
@@ -122,7 +122,7 @@ void NetworkWindow::resizeEvent(QResizeEvent* e) {
         draw::resize(w, h);
         draw::ortho2(view.left, view.right, view.bottom, view.top);
     }
-    if (zoomImage_ != nullptr) {
+    if (!zoomImage_.isNull()) {
         zoomImage_->setAspect(view.aspect);
     }
 }
@@ -151,7 +151,7 @@ void NetworkWindow::paintEvent(QPaintEvent* e) {
             draw::ortho2(v.left, v.right, v.bottom, v.top);
         }
     }
-    if (zoomImage_ != nullptr) {
+    if (!zoomImage_.isNull()) {
         zoomImage_->newImage();
     }
 }

@@ -5,6 +5,7 @@
 #include "map/display.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -60,7 +61,7 @@ protected:
 private:
     void updateMinimised();
 
-    ZoomImage* zoomImage_ = nullptr;
+    QPointer<ZoomImage> zoomImage_;
     ZoomPercent zoom_{0, 0, 100, 100};
     bool zoomChanged_ = false;
     bool fontChanged_ = false;

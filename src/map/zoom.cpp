@@ -67,13 +67,13 @@ ZoomImage::ZoomImage(NetworkWindow* network, QWidget* parent) : QFrame(parent), 
     setLineWidth(1);
     setCursor(Qt::CrossCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (network_ != nullptr) {
+    if (!network_.isNull()) {
         network_->setZoomImage(this);
     }
 }
 
 ZoomImage::~ZoomImage() {
-    if (network_ != nullptr) {
+    if (!network_.isNull()) {
         network_->setZoomImage(nullptr);
     }
     std::lock_guard<std::mutex> g(display_mutex());
@@ -137,8 +137,8 @@ void ZoomImage::paintEvent(QPaintEvent* e) {
 }
 
 void ZoomImage::post(const ZoomPercent& zoom) {
-    if (network_ != nullptr) {
-        QCoreApplication::postEvent(network_, new ZoomRectangleEvent(zoom));
+    if (!network_.isNull()) {
+        QCoreApplication::postEvent(network_.data(), new ZoomRectangleEvent(zoom));
     }
 }
 

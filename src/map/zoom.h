@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -55,7 +56,7 @@ private:
     void post(const ZoomPercent& zoom);
     void postZoom();
 
-    NetworkWindow* network_;
+    QPointer<NetworkWindow> network_; // may go first when both are destroyed
     QImage display_;
     bool newImage_ = false;
     bool selecting_ = false;

@@ -96,9 +96,10 @@ int netif_run_cycle(CaptureControl* c, Network* network) {
     if (cycle_hooks.draw_map) {
         const int64_t now = capture_wall_clock_us();
         if (rc < CAPTURE_BATCH || now - c->last_draw_us >= DRAW_INTERVAL_US) {
-            c->last_draw_us = now;
             net_age_settle(network);
             cycle_hooks.draw_map(network);
+            // From the end of the drawing, so a slow drawing still leaves time for capture.
+            c->last_draw_us = capture_wall_clock_us();
         }
     }
     c->cycles.fetch_add(1, std::memory_order_relaxed);

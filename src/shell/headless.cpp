@@ -2,6 +2,7 @@
 // of the capture or on SIGINT/SIGTERM, then the tables asked for.
 #include "shell/headless.h"
 
+#include "alarms/alarm.h"
 #include "map/display.h"
 #include "model/netif.h"
 #include "protocols/symbol.h"
@@ -13,6 +14,8 @@
 int headless_run(const Options& options) {
     // Outlives this function: the worker threads may still reference it until the process ends.
     static StartupState state;
+    // Without an alarm output window every firing is one line on standard output.
+    alarm_actions.add_row = alarm_print_row;
     // Before anything else, so that a signal during start-up still ends the run through the
     // exit sequence instead of killing it.
     startup_install_signal_handlers();

@@ -1,0 +1,83 @@
+// Drawing a map of 2 000 stations and 20 000 active links into a 1024 × 768 off-screen map.
+#include "core/netaddr.h"
+#include "map/display.h"
+#include "model/net.h"
+#include "shell/default.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+Network* make_network(int32_t stations, int32_t links) {
+    netaddr_register_builtin_types();
+    net_list_create();
+    Network* network = net_create("bench");
+    std::mt19937 random(12345);
+    std::vector<Node*> nodes;
+    for (int32_t i = 0; i < stations; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "02:00:00:00:%02X:%02X", i >> 8 & 0xFF, i & 0xFF);
+        NetAddr a{};
+        netaddr_init(&a, ADDRTYPE_ETHER);
+        netaddr_parse(&a, text);
+        Node* n = node_create(network, &a);
+        // A few busy stations, most quiet: a few kilobytes per second.
+        n->byte_rate.average = (i % 50 == 0) ? 200000.0 : 500.0 + random() % 8000;
+        nodes.push_back(n);
+    }
+    for (int32_t i = 0; i < links;) {
+        Node* from = nodes[random() % nodes.size()];
+        Node* to = nodes[random() % nodes.size()];
+        if (from == to || link_find(from, &to->address) != nullptr) {
+            continue;
+        }
+        Link* l = link_create(from, to);
+        // Mostly thin links, some a few pixels wide, one in a hundred wide.
+        l->byte_rate.average = (i % 100 == 0) ? 60000.0 : 100.0 + random() % 6000;
+        l->colour = static_cast<int32_t>(random() % 34) - 1;
+        ++i;
+    }
+    return network;
+}
+
+void activate(Network* network) {
+    list_each(network->node_list, [](void* d) { static_cast<Node*>(d)->active = 1; });
+}
+
+void BM_display_draw(benchmark::State& state) {
+    settings_set_defaults(&g_settings);
+    const char* font = TRIVALON_RUN_DIR "/font.bin";
+    if (!draw::font_load(font)) {
+        state.SkipWithError("font.bin not found");
+        return;
+    }
+    model_hooks.text_width = display_label_width;
+    draw::open(1024, 768);
+    const MapView v = display_window_view(1024, 768);
+    draw::ortho2(v.left, v.right, v.bottom, v.top);
+    for (int32_t k = 0; k < 33; ++k) {
+        draw::mapcolor(8 + k, 80 + 5 * k, 255 - 5 * k, 128);
+    }
+    Network* network =
+        make_network(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        activate(network);
+        state.ResumeTiming();
+        display_draw(network);
+    }
+}
+BENCHMARK(BM_display_draw)
+    ->Args({2000, 20000})
+    ->Args({2000, 0})
+    ->Args({200, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

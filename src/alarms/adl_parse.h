@@ -1,0 +1,20 @@
+// Shared by the alarm language's scanner and grammar; not for other modules.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// True when the protocol symbol table holds the name.
+bool adl_protocol_known(const char* name);
+char* adl_strdup(const char* text);
+char* adl_strndup(const char* text, size_t length);
+
+// The file being read, for the read-error diagnostic.
+const char* adl_source_name();
+
+// Points the scanner at a new file / releases its buffers.
+void adl_scan_start(FILE* file);
+void adl_scan_start_buffer(const char* data, size_t size);
+void adl_scan_end();
+// The parse proper: 0 when the file was read to its end, nonzero at a syntax error.
+int adl_run_parser();
