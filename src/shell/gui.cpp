@@ -2,6 +2,8 @@
 // at the work area's size, its check marks and title, and the event loop.
 #include "shell/gui.h"
 
+#include "alarms/alarm.h"
+#include "alarms/output.h"
 #include "map/display.h"
 #include "map/logpal.h"
 #include "model/net.h"
@@ -17,6 +19,11 @@ namespace {
 // The windows' part of the exit sequence while it runs (start-up takes a plain function).
 const std::function<void()>* g_destroy_windows = nullptr;
 
+// The alarm thread's row in the alarm output window.
+void add_alarm_row(const Alarm* alarm, int32_t time) {
+    output_add(alarm->notify, time);
+}
+
 void destroy_windows() {
     if (g_destroy_windows != nullptr && *g_destroy_windows) {
         (*g_destroy_windows)();
@@ -29,6 +36,7 @@ void gui_startup_steps(StartupState*) {
     logpal_create();
     display_install_hooks();
     estat_install_hook();
+    alarm_actions.add_row = add_alarm_row;
 }
 
 void gui_fill_context(StartupState* state, ShellContext* context) {

@@ -7,8 +7,8 @@
 // Runs the program with its windows; the process exit status.
 int gui_run(int argc, char** argv, const Options& options);
 
-// Start-up's steps for the windows (logical palette, the capture thread's hooks into the
-// windows), run after the focus file and before the threads start.
+// Start-up's steps for the windows (logical palette, the capture and alarm threads' hooks into
+// the windows), run after the focus file and before the threads start.
 void gui_startup_steps(StartupState* state);
 // Fills context from what start-up made; the exit sequence is start-up's, with the windows
 // destroyed and the palette released at its point. state outlives the windows.

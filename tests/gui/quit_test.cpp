@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(quit, writes_the_focus_file_and_the_settings_changed_in_the_windows) {
+TEST(quit, writes_the_focus_file_the_alarm_file_and_the_settings_changed_in_the_windows) {
     gui_testing::fresh();
     const std::string dir = testing_support::make_run_dir_copy();
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -36,6 +36,7 @@ TEST(quit, writes_the_focus_file_and_the_settings_changed_in_the_windows) {
     ShellContext context;
     gui_fill_context(&state, &context);
     std::remove((dir + "/cfdump.bin").c_str());
+    std::remove((dir + "/alarm.adl").c_str());
     {
         MainWindow window(&context);
         window.setMenuCheckMarks();
@@ -55,4 +56,5 @@ TEST(quit, writes_the_focus_file_and_the_settings_changed_in_the_windows) {
     struct stat st {};
     EXPECT_EQ(stat((dir + "/cfdump.bin").c_str(), &st), 0) << "the focus file was not written";
     EXPECT_GT(st.st_size, 0);
+    EXPECT_EQ(stat((dir + "/alarm.adl").c_str(), &st), 0) << "the alarm file was not written";
 }
