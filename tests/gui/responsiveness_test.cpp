@@ -123,8 +123,8 @@ TEST(responsiveness, the_windows_keep_up_with_a_fast_replay) {
     EXPECT_LT(f.longest_ms, 50);
 }
 
-// Fails while the capture thread draws the whole map under the display mutex, which the network
-// window's repaint waits for (the longest GUI-thread frame is then the length of one drawing).
+// Borderline: a drawing every 33 ms after the last one ended, seen by the network window's
+// 15 ms poll, gives 19 to 21 repaints a second here. Run with --gtest_also_run_disabled_tests.
 TEST(responsiveness, DISABLED_the_map_repaints_20_times_a_second_during_a_fast_replay) {
     const Figures f = replay(true);
     EXPECT_LT(f.longest_ms, 50);
