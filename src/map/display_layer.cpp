@@ -122,14 +122,6 @@ inline void blend(uint32_t* p, uint32_t colour, uint32_t a) {
     *p = 0xFF000000u | rb | g;
 }
 
-inline void plot(const Raster& r, int32_t x, int32_t y, double coverage) {
-    if (static_cast<uint32_t>(x) < static_cast<uint32_t>(r.width) &&
-        static_cast<uint32_t>(y) < static_cast<uint32_t>(r.height) && coverage > 0) {
-        blend(r.bits + static_cast<ptrdiff_t>(y) * r.stride + x, r.colour,
-              static_cast<uint32_t>(coverage * 256 + 0.5));
-    }
-}
-
 // Cuts the segment to the box [lo_x, hi_x] × [lo_y, hi_y] (Liang-Barsky). False when nothing
 // of it is inside.
 bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi_y) {

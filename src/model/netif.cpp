@@ -1,6 +1,8 @@
 // The capture thread's loop and the per-frame callback.
 #include "model/netif.h"
 
+#include <algorithm>
+
 #include "model/frame.h"
 #include "model/ring.h"
 
@@ -95,11 +97,16 @@ int netif_run_cycle(CaptureControl* c, Network* network) {
     net_update_cycle(network);
     if (cycle_hooks.draw_map) {
         const int64_t now = capture_wall_clock_us();
-        if (rc < CAPTURE_BATCH || now - c->last_draw_us >= DRAW_INTERVAL_US) {
+        // A cycle that brought nothing may be followed by a long wait: draw its state now.
+        // Otherwise draw once the interval has passed since the end of the last drawing; a
+        // drawing slower than half the interval stretches it, so drawing never takes more than
+        // a third of the capture thread's time.
+        const int64_t interval = std::max<int64_t>(DRAW_INTERVAL_US, 2 * c->last_draw_cost_us);
+        if (rc <= 0 || now - c->last_draw_us >= interval) {
             net_age_settle(network);
             cycle_hooks.draw_map(network);
-            // From the end of the drawing, so a slow drawing still leaves time for capture.
             c->last_draw_us = capture_wall_clock_us();
+            c->last_draw_cost_us = c->last_draw_us - now;
         }
     }
     c->cycles.fetch_add(1, std::memory_order_relaxed);

@@ -33,11 +33,12 @@ struct CaptureControl {
     // interrupt it.
     std::mutex source_lock;
     std::atomic<uint64_t> cycles{0};
-    int64_t last_draw_us = 0; // capture thread only
+    int64_t last_draw_us = 0;      // end of the last drawing (capture thread only)
+    int64_t last_draw_cost_us = 0; // how long it took
 };
 
 // The map is drawn at most this often, so drawing cannot starve the capture at high rates; a
-// cycle that delivered less than a full batch (a quiet moment) always draws.
+// cycle that delivered nothing (a quiet moment) always draws.
 enum : int64_t { DRAW_INTERVAL_US = 33000 };
 
 // The load of the last second in percent of 10 Mbit/s: (frames × 192 + bytes × 8) / 100000,

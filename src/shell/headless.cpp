@@ -6,6 +6,7 @@
 #include "map/display.h"
 #include "model/netif.h"
 #include "protocols/symbol.h"
+#include "reports/report.h"
 #include "shell/dump.h"
 #include "shell/startup.h"
 
@@ -38,6 +39,7 @@ int headless_run(const Options& options) {
 
     Network* network = state.network;
     net_age_settle(network);
+    const bool reports_ok = report_write_to_dir(options.reports, options.output_dir);
     if (!options.snapshot.empty()) {
         display_draw_locked(network); // the final state of the run
         if (!display_snapshot_save(options.snapshot.c_str())) {
@@ -59,5 +61,5 @@ int headless_run(const Options& options) {
         }
     }
     std::fflush(stdout);
-    return 0;
+    return reports_ok ? 0 : 1;
 }

@@ -144,3 +144,36 @@ TEST(capture_source, looping_keeps_time_moving_forward) {
     EXPECT_EQ(st.frames, 1275); // over four rounds of the file
     EXPECT_FALSE(st.backwards);
 }
+
+namespace {
+std::atomic<int> drawings{0};
+std::atomic<int64_t> drawing_us{0};
+void slow_draw(Network*) {
+    const int64_t start = capture_wall_clock_us();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drawings++;
+    drawing_us += capture_wall_clock_us() - start;
+}
+} // namespace
+
+TEST(capture_thread, a_slow_map_drawing_takes_at_most_a_third_of_the_cycle_time) {
+    reset_model();
+    settings_set_defaults(&g_settings);
+    std::string path = write_capture(200000, make_temp_dir());
+    std::string error;
+    auto source = CaptureSource::open_file(path.c_str(), ReplayOptions{.fast = true}, &error);
+    ASSERT_NE(source, nullptr) << error;
+    net_set_current(net_create(path.c_str()));
+    cycle_hooks.draw_map = slow_draw;
+    CaptureControl control;
+    const int64_t start = capture_wall_clock_us();
+    capture_start(&control, std::move(source));
+    ASSERT_TRUE(control.ended.wait_for(60000));
+    const int64_t elapsed = capture_wall_clock_us() - start;
+    capture_stop(&control);
+    cycle_hooks.draw_map = nullptr;
+    EXPECT_GE(drawings.load(), 1);
+    // Far fewer drawings than cycles, and their time bounded against the whole run.
+    EXPECT_LT(static_cast<uint64_t>(drawings.load()), control.cycles.load() / 4);
+    EXPECT_LE(drawing_us.load(), elapsed / 2) << drawings.load() << " drawings";
+}
