@@ -1,4 +1,5 @@
 // Entry point: parse the command line and start the program.
+#include "shell/gui.h"
 #include "shell/headless.h"
 #include "shell/options.h"
 #include "shell/startup.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     }
     startup_install_exception_guard();
     subsystems_install();
-    const int status = headless_run(options);
+    const int status = options.no_gui ? headless_run(options) : gui_run(argc, argv, options);
     subsystems_stop();
     return status;
 }

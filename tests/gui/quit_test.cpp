@@ -1,0 +1,60 @@
+// Quitting the windowed program writes the focus file, the alarm file and the settings.
+#include "gui_support.h"
+
+#include "shell/gui.h"
+#include "shell/startup.h"
+#include "shell/subsystems.h"
+#include "shell/wnd.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+TEST(quit, writes_the_focus_file_the_alarm_file_and_the_settings_changed_in_the_windows) {
+    gui_testing::fresh();
+    const std::string dir = testing_support::make_run_dir_copy();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    // A capture of a few frames, replayed in a loop.
+    const std::string pcap = dir + "/c.pcap";
+    int status = 0;
+    testing_support::run_command(
+        std::string(TRIVALON_SAMPLE_WRITER) + " --frames 2000 --duration 2 --out " + pcap, &status);
+    ASSERT_EQ(status, 0);
+    Options options;
+    options.settings_file = dir + "/settings.ini";
+    options.read_file = pcap;
+    options.loop = true;
+
+    subsystems_install();
+    StartupState state;
+    ASSERT_EQ(startup_engine(options, &state, gui_startup_steps), 0);
+    ShellContext context;
+    gui_fill_context(&state, &context);
+    std::remove((dir + "/cfdump.bin").c_str());
+    std::remove((dir + "/alarm.adl").c_str());
+    {
+        MainWindow window(&context);
+        window.setMenuCheckMarks();
+        window.show();
+        window.action(CMD_PACKETS)->trigger();
+        window.action(CMD_MANUFACTURER)->trigger();
+        ASSERT_TRUE(gui_testing::process_until([&] { return state.control.cycles.load() > 3; }));
+        window.action(CMD_QUIT)->trigger();
+        EXPECT_TRUE(state.exited.load());
+    }
+    subsystems_stop();
+
+    QSettings saved(QString::fromStdString(options.settings_file), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("bytes").toInt(), 0);
+    EXPECT_EQ(saved.value("show manufacturers").toInt(), 1);
+    EXPECT_EQ(saved.value("output 0").toInt(), 150); // the alarm output's widths went in too
+    struct stat st {};
+    EXPECT_EQ(stat((dir + "/cfdump.bin").c_str(), &st), 0) << "the focus file was not written";
+    EXPECT_GT(st.st_size, 0);
+    EXPECT_EQ(stat((dir + "/alarm.adl").c_str(), &st), 0) << "the alarm file was not written";
+}

@@ -1,0 +1,196 @@
+// Main window: menus, check marks, menu help, layout, title and the exit sequence.
+#include "gui_support.h"
+
+#include "alarms/output.h"
+#include "shell/panel.h"
+#include "shell/wnd.h"
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using gui_testing::fresh;
+
+namespace {
+
+struct Window {
+    ShellContext context;
+    std::unique_ptr<MainWindow> w;
+    Window() {
+        fresh();
+        testing_support::reset_model();
+        context.adapters = {{"eth0", "Intel PRO/1000", 0}, {"wlan0", "Wireless", 0}};
+        w = std::make_unique<MainWindow>(&context);
+    }
+    bool checked(int id) { return w->action(id)->isChecked(); }
+};
+
+// Menu texts as "Title: item | item | - | item" (a dash for a separator).
+std::vector<std::string> menu_texts(QMenuBar* bar) {
+    std::vector<std::string> out;
+    for (QAction* top : bar->actions()) {
+        std::string line = top->text().toStdString() + ":";
+        for (QAction* a : top->menu()->actions()) {
+            line += " " + (a->isSeparator() ? std::string("-") : a->text().toStdString()) + " |";
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
+    Window t;
+    const std::vector<std::string> expected = {
+        "&File: Choose Adapter | - | &Quit |",
+        "&Custom: Protocol Focus | Edit Alarms |",
+        "&Traffic: Bytes | Packets |",
+        "&Hosts: Ethernet Address | Local Name | Manufacturer | Host List |",
+        "&Statistics: Dynamic | Cumulative |",
+        "&Top Summaries: Top Hosts | Top Links | Top Alarms |",
+        "&Reports: Host Report | Stats Report | Alarms Report |",
+        "&Help: &About | - | Help &Topics |",
+    };
+    EXPECT_EQ(menu_texts(t.w->menuBar()), expected);
+    EXPECT_EQ(t.w->objectName(), "Trivalon");
+    EXPECT_EQ(t.w->action(CMD_QUIT)->data().toInt(), 100);
+    EXPECT_EQ(t.w->action(CMD_QUIT)->statusTip(), "Quit the application");
+}
+
+TEST(main_window, commands_of_later_windows_stay_disabled_until_installed) {
+    Window t;
+    for (int id : {CMD_PROTOCOL_FOCUS, CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS,
+                   CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
+        EXPECT_FALSE(t.w->action(id)->isEnabled()) << id;
+    }
+    int calls = 0;
+    t.w->setCommandHandler(CMD_TOP_HOSTS, [&] { ++calls; });
+    EXPECT_TRUE(t.w->action(CMD_TOP_HOSTS)->isEnabled());
+    t.w->action(CMD_TOP_HOSTS)->trigger();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(main_window, check_marks_follow_the_settings_at_start) {
+    Window t;
+    g_settings.dynamic = 0;
+    g_settings.bytes = 0;
+    g_settings.show_name = 0;
+    g_settings.show_manufacturers = 1;
+    t.w->setMenuCheckMarks();
+    EXPECT_TRUE(t.checked(CMD_CUMULATIVE));
+    EXPECT_FALSE(t.checked(CMD_DYNAMIC));
+    EXPECT_TRUE(t.checked(CMD_PACKETS));
+    EXPECT_FALSE(t.checked(CMD_BYTES));
+    EXPECT_TRUE(t.checked(CMD_ETHERNET_ADDRESS));
+    EXPECT_FALSE(t.checked(CMD_LOCAL_NAME));
+    EXPECT_TRUE(t.checked(CMD_MANUFACTURER));
+}
+
+TEST(main_window, setting_commands_change_the_setting_and_both_marks) {
+    Window t;
+    t.w->setMenuCheckMarks();
+    struct Case {
+        int id;
+        std::atomic<int32_t>* setting;
+        int32_t value;
+        int on, off;
+    } cases[] = {
+        {CMD_PACKETS, &g_settings.bytes, 0, CMD_PACKETS, CMD_BYTES},
+        {CMD_BYTES, &g_settings.bytes, 1, CMD_BYTES, CMD_PACKETS},
+        {CMD_BYTES, &g_settings.bytes, 1, CMD_BYTES, CMD_PACKETS}, // already checked: no change
+        {CMD_ETHERNET_ADDRESS, &g_settings.show_name, 0, CMD_ETHERNET_ADDRESS, CMD_LOCAL_NAME},
+        {CMD_LOCAL_NAME, &g_settings.show_name, 1, CMD_LOCAL_NAME, CMD_ETHERNET_ADDRESS},
+        {CMD_CUMULATIVE, &g_settings.dynamic, 0, CMD_CUMULATIVE, CMD_DYNAMIC},
+        {CMD_DYNAMIC, &g_settings.dynamic, 1, CMD_DYNAMIC, CMD_CUMULATIVE},
+    };
+    for (const Case& c : cases) {
+        t.w->action(c.id)->trigger(); // as a click does: the item toggles, then the command
+        EXPECT_EQ(c.setting->load(), c.value) << c.id;
+        EXPECT_TRUE(t.checked(c.on)) << c.id;
+        EXPECT_FALSE(t.checked(c.off)) << c.id;
+    }
+}
+
+TEST(main_window, manufacturer_twice_returns_to_the_start) {
+    Window t;
+    t.w->setMenuCheckMarks();
+    ASSERT_EQ(g_settings.show_manufacturers, 0);
+    t.w->action(CMD_MANUFACTURER)->trigger();
+    EXPECT_EQ(g_settings.show_manufacturers, 1);
+    EXPECT_TRUE(t.checked(CMD_MANUFACTURER));
+    t.w->action(CMD_MANUFACTURER)->trigger();
+    EXPECT_EQ(g_settings.show_manufacturers, 0);
+    EXPECT_FALSE(t.checked(CMD_MANUFACTURER));
+}
+
+TEST(main_window, manufacturer_stored_as_five_starts_unchecked_and_first_choice_sets_one) {
+    Window t;
+    g_settings.show_manufacturers = 5;
+    t.w->setMenuCheckMarks();
+    EXPECT_FALSE(t.checked(CMD_MANUFACTURER));
+    t.w->command(CMD_MANUFACTURER);
+    EXPECT_EQ(g_settings.show_manufacturers, 1);
+    EXPECT_TRUE(t.checked(CMD_MANUFACTURER));
+}
+
+TEST(main_window, status_bar_shows_item_help_while_highlighted_and_ready_after) {
+    Window t;
+    t.w->show();
+    auto* file = qobject_cast<QMenu*>(t.w->action(CMD_QUIT)->parent());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
+    file->popup(t.w->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(t.w->statusLabel()->text(), "File menu");
+    file->setActiveAction(t.w->action(CMD_QUIT));
+    EXPECT_EQ(t.w->statusLabel()->text(), "Quit the application");
+    file->setActiveAction(t.w->action(CMD_CHOOSE_ADAPTER));
+    EXPECT_EQ(t.w->statusLabel()->text(), ""); // an item without help: an empty line
+    file->hide();
+    EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
+}
+
+TEST(main_window, map_takes_the_left_and_the_panel_320_pixels_on_the_right) {
+    Window t;
+    t.w->show();
+    for (QSize size : {QSize(1024, 768), QSize(800, 600), QSize(640, 400), QSize(300, 500)}) {
+        t.w->resize(size);
+        QCoreApplication::processEvents();
+        const QWidget* client = t.w->centralWidget();
+        const int w = client->width();
+        const int h = client->height();
+        EXPECT_EQ(t.w->mapWindow()->geometry(), QRect(0, 0, std::max(0, w - 320), h)) << w;
+        EXPECT_EQ(t.w->sidePanel()->geometry(), QRect(w - 320, 0, 320, h)) << w;
+        // The status bar sits below both.
+        EXPECT_EQ(client->geometry().bottom() + 1, t.w->statusBar()->geometry().top());
+    }
+}
+
+TEST(main_window, title_names_the_adapter_and_its_description) {
+    Window t;
+    t.w->setTitleForAdapter(1);
+    EXPECT_EQ(t.w->windowTitle(), "Trivalon :    wlan0 (Wireless)");
+}
+
+TEST(main_window, quit_runs_the_exit_sequence_once_with_the_windows_gone_before_the_save) {
+    Window t;
+    std::vector<std::string> steps;
+    t.context.exit_sequence = [&](const std::function<void()>& destroy_windows) {
+        steps.push_back("stop");
+        destroy_windows();
+        steps.push_back(t.w->sidePanel() == nullptr ? "windows gone" : "windows left");
+        steps.push_back("save");
+    };
+    t.w->show();
+    t.w->sidePanel()->alarmOutput()->list()->setColumnWidth(0, 222);
+    t.w->action(CMD_QUIT)->trigger();
+    EXPECT_EQ(steps, (std::vector<std::string>{"stop", "windows gone", "save"}));
+    EXPECT_EQ(g_settings.output[0], 222); // the alarm output's width, ready for the save
+    t.w.reset();
+    EXPECT_EQ(steps.size(), 3u);
+}
