@@ -65,7 +65,7 @@ void capture_thread(CaptureControl* c) {
         take_request(c);
         Network* network = net_current();
         if (c->source == nullptr || network == nullptr) {
-            c->stop.wait_for(1000);
+            c->wake.wait_for(1000); // a replacement or the stop wakes it at once
             continue;
         }
         int rc = netif_run_cycle(c, network);
@@ -136,6 +136,7 @@ void capture_replace_source(CaptureControl* c, std::unique_ptr<CaptureSource> so
 
 void capture_stop(CaptureControl* c) {
     c->stop.set();
+    c->wake.set();
     interrupt_source(c);
     if (c->thread.joinable()) {
         c->thread.join();

@@ -22,6 +22,7 @@ extern CycleHooks cycle_hooks;
 // it takes between cycles, so no handle is closed while the thread is inside it.
 struct CaptureControl {
     Event stop{true};
+    Event wake{false}; // ends the idle wait of a thread without a source
     Event ended{true}; // set once a replayed file is exhausted (without --loop)
     std::thread thread;
     std::mutex request_lock;
@@ -39,7 +40,7 @@ struct CaptureControl {
 
 // The map is drawn at most this often, so drawing cannot starve the capture at high rates; a
 // cycle that delivered nothing (a quiet moment) always draws.
-enum : int64_t { DRAW_INTERVAL_US = 33000 };
+enum : int64_t { DRAW_INTERVAL_US = 25000 };
 
 // The load of the last second in percent of 10 Mbit/s: (frames × 192 + bytes × 8) / 100000,
 // computed in 64 bits so gigabit rates do not wrap.
