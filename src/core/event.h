@@ -35,6 +35,13 @@ public:
     // Waits at most ms milliseconds (0: test without waiting); true when signalled.
     bool wait_for(long ms) {
         std::unique_lock<std::mutex> l(m_);
+        if (ms <= 0 || signalled_) { // a test without waiting makes no system call
+            const bool was = signalled_;
+            if (was && !manual_) {
+                signalled_ = false;
+            }
+            return was;
+        }
         if (!cv_.wait_for(l, std::chrono::milliseconds(ms), [this] { return signalled_; })) {
             return false;
         }

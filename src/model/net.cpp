@@ -27,6 +27,20 @@ void rate_average_add(RateAverage* a, double sample) {
     a->average = a->sum / static_cast<double>(RATE_SAMPLES);
 }
 
+void rate_average_add_repeated(RateAverage* a, double sample, uint64_t count) {
+    if (count >= RATE_SAMPLES) {
+        for (double& x : a->samples) {
+            x = sample;
+        }
+        a->sum = sample * static_cast<double>(RATE_SAMPLES);
+        a->average = a->sum / static_cast<double>(RATE_SAMPLES);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        rate_average_add(a, sample);
+    }
+}
+
 void net_list_create() {
     if (networks == nullptr) {
         networks = list_create();
@@ -117,10 +131,32 @@ void touch_all(Network* network) {
 
 } // namespace
 
-// Visits only the records in the ageing set; a record leaves the set once its averages are
-// zero, its per-second counts are zero and it is inactive, because then a further pass would
-// change nothing until a frame touches it again. The result equals visiting every record.
+namespace {
+template <class Record> void sample(const Network* network, Record* r) {
+    const uint64_t missing = network->cycles - r->sampled_cycles;
+    if (missing != 0) {
+        rate_average_add_repeated(&r->frame_rate, r->frames_second, missing);
+        rate_average_add_repeated(&r->byte_rate, static_cast<double>(r->bytes_second.get()),
+                                  missing);
+        r->sampled_cycles = network->cycles;
+    }
+}
+} // namespace
+
+void net_sample_node(Network* network, Node* node) { sample(network, node); }
+void net_sample_link(Network* network, Link* link) { sample(network, link); }
+
+// Per-second counts change only on frames and expiry, which sample first, so between changes
+// every cycle's sample equals the current count: a cycle only has to be counted.
 void net_update_cycle(Network* network) {
+    network->cycles++;
+}
+
+// Settles only the records in the ageing set; a record leaves the set once its averages are
+// zero, its per-second counts are zero and it is inactive, because then no cycle changes it
+// until a frame touches it again. A clock that went back or a changed timeout can make a record
+// at rest active again, so then every record is settled.
+void net_age_settle(Network* network) {
     const Timestamp now = current_capture_time;
     const int32_t node_timeout = g_settings.node_timeout;
     const int32_t link_timeout = g_settings.link_timeout;
@@ -131,16 +167,17 @@ void net_update_cycle(Network* network) {
     network->aged_at = now;
     network->aged_node_timeout = node_timeout;
     network->aged_link_timeout = link_timeout;
+    if (network->cycles == 0) {
+        return; // no cycle has decided anything yet
+    }
 
     for (Node* node : network->hot_nodes) {
-        rate_average_add(&node->frame_rate, node->frames_second);
-        rate_average_add(&node->byte_rate, static_cast<double>(node->bytes_second.get()));
+        net_sample_node(network, node);
         node->active = within(node->last_seen, now, node_timeout) ? 1 : 0;
     }
-    // Links of the set; ends of an active link join the node set for the next pass.
+    // Links of the set; ends of an active link join the node set.
     for (Link* link : network->hot_links) {
-        rate_average_add(&link->frame_rate, link->frames_second);
-        rate_average_add(&link->byte_rate, static_cast<double>(link->bytes_second.get()));
+        net_sample_link(network, link);
         if (within(link->last_seen, now, link_timeout)) {
             if (model_hooks.link_colour != nullptr) {
                 link->colour = model_hooks.link_colour(link);
@@ -170,6 +207,7 @@ void net_update_cycle(Network* network) {
     auto& nodes = network->hot_nodes;
     kept = 0;
     for (Node* node : nodes) {
+        net_sample_node(network, node); // nodes that joined through a link
         if (node->active == 0 && node->frames_second == 0 && node->bytes_second == 0 &&
             at_rest(node->frame_rate) && at_rest(node->byte_rate)) {
             node->hot = false;

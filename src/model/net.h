@@ -2,6 +2,7 @@
 // source and destination, written only by the capture thread.
 #pragma once
 
+#include "core/addr_index.h"
 #include "core/hashtable.h"
 #include "core/list.h"
 #include "core/netaddr.h"
@@ -31,6 +32,8 @@ struct RateAverage {
 };
 
 void rate_average_add(RateAverage* average, double sample);
+// Adds count copies of sample (at most ten matter); the same result as count single adds.
+void rate_average_add_repeated(RateAverage* average, double sample, uint64_t count);
 
 // One slot of the one-second ring: the frame's sender and link, its wire length and time.
 struct FrameEntry {
@@ -60,37 +63,47 @@ struct LinkProtocolStat {
     Relaxed<uint64_t> frames;
 };
 
-struct Link {
+// Fields touched by every frame come first, in one cache line.
+struct alignas(64) Link {
     Node* source;
     Node* destination;
     Relaxed<uint64_t> frames_total;
-    Relaxed<uint32_t> frames_second;
     Relaxed<uint64_t> bytes_total;
     Relaxed<uint64_t> bytes_second;
-    RateAverage frame_rate;
-    RateAverage byte_rate;
+    Relaxed<Timestamp> last_seen;
+    Relaxed<uint32_t> frames_second;
+    Relaxed<int32_t> active;
+    Relaxed<int32_t> rank_index;
+    // Ageing bookkeeping (capture thread only): in the network's ageing set, and the number
+    // of ageing cycles already sampled into the rate averages.
+    bool hot;
+    uint64_t sampled_cycles;
     LinkProtocolStat* protocol_stats; // walk under the model lock
     HashTable* protocol_table;        // ProtocolNode -> LinkProtocolStat
     Relaxed<int32_t> colour;          // palette slot, -1 for none
-    Relaxed<Timestamp> last_seen;
-    Relaxed<int32_t> active;
-    Relaxed<int32_t> rank_index;
-    bool hot; // in the network's ageing set (capture thread only)
+    RateAverage frame_rate;
+    RateAverage byte_rate;
 };
 
-struct Node {
+// Fields touched by every frame come first, in one cache line.
+struct alignas(64) Node {
     Network* network;
+    HashTable* links; // destination NetAddr -> Link; walk under the model lock
+    Relaxed<uint64_t> frames_total;
+    Relaxed<uint64_t> bytes_total;
+    Relaxed<uint64_t> bytes_second;
+    Relaxed<Timestamp> last_seen;
+    Relaxed<uint32_t> frames_second;
+    Relaxed<int32_t> active;
+    Relaxed<int32_t> rank_index;
+    bool hot; // ageing bookkeeping, as in Link
+    uint64_t sampled_cycles;
+    RateAverage frame_rate;
+    RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null
     NetAddr address;
     const char* address_text;
     HostEntry* host;
-    HashTable* links; // destination NetAddr -> Link; walk under the model lock
-    Relaxed<uint64_t> frames_total;
-    Relaxed<uint32_t> frames_second;
-    Relaxed<uint64_t> bytes_total;
-    Relaxed<uint64_t> bytes_second;
-    RateAverage frame_rate;
-    RateAverage byte_rate;
     char name_text[NODE_TEXT_MAX];
     float name_width, name_height;
     char address_buf[NODE_TEXT_MAX];
@@ -98,10 +111,6 @@ struct Node {
     char vendor_text[NODE_TEXT_MAX];
     float vendor_width, vendor_height;
     double x, y;
-    Relaxed<Timestamp> last_seen;
-    Relaxed<int32_t> active;
-    Relaxed<int32_t> rank_index;
-    bool hot;
 };
 
 struct Network {
@@ -121,7 +130,13 @@ struct Network {
     Ranking* alarm_ranking;
     // Guards the host and link rankings between frame intake and their readers.
     std::mutex ranking_lock;
-    // Ageing working set: records whose averages or activity may still change.
+    // Ageing: cycles counted so far, and the working set of records whose averages or
+    // activity may still change (capture thread only).
+    uint64_t cycles = 0;
+    // Per-frame look-up indexes of nodes (by address) and links (by source node and
+    // destination address), capture thread only; the tables above stay authoritative.
+    AddrIndex node_index;
+    AddrIndex link_index;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};
@@ -153,7 +168,17 @@ Network* net_create(const char* name);
 Network* net_find(const char* name);
 Network* net_current();
 void net_set_current(Network* network);
+// One ageing cycle: every node and link takes a sample of its per-second counts and its
+// activity is decided by the timeouts. Sampling is deferred: a record's samples are added when
+// its counts next change or when net_age_settle runs, so a cycle costs nothing per record.
 void net_update_cycle(Network* network);
+// Brings every record's rate averages, active flag and colour to exactly what they would be had
+// each cycle visited every record. Visits only records that can still change. Called before the
+// map is drawn and before the model is read for output.
+void net_age_settle(Network* network);
+// Adds the cycles not yet sampled into a record's averages; call before its counts change.
+void net_sample_node(Network* network, Node* node);
+void net_sample_link(Network* network, Link* link);
 void net_recolour_links(Network* network);
 
 Node* node_find(Network* network, const NetAddr* address);

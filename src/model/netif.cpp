@@ -78,7 +78,12 @@ int netif_run_cycle(CaptureControl* c, Network* network) {
     }
     net_update_cycle(network);
     if (cycle_hooks.draw_map) {
-        cycle_hooks.draw_map(network);
+        const int64_t now = capture_wall_clock_us();
+        if (rc < CAPTURE_BATCH || now - c->last_draw_us >= DRAW_INTERVAL_US) {
+            c->last_draw_us = now;
+            net_age_settle(network);
+            cycle_hooks.draw_map(network);
+        }
     }
     c->cycles.fetch_add(1, std::memory_order_relaxed);
     return rc;

@@ -30,7 +30,12 @@ struct CaptureControl {
     Event request_done{false};
     std::unique_ptr<CaptureSource> source; // capture thread only, once started
     std::atomic<uint64_t> cycles{0};
+    int64_t last_draw_us = 0; // capture thread only
 };
+
+// The map is drawn at most this often, so drawing cannot starve the capture at high rates; a
+// cycle that delivered less than a full batch (a quiet moment) always draws.
+enum : int64_t { DRAW_INTERVAL_US = 33000 };
 
 // The load of the last second in percent of 10 Mbit/s: (frames × 192 + bytes × 8) / 100000,
 // computed in 64 bits so gigabit rates do not wrap.

@@ -6,9 +6,18 @@
 
 #include <cstring>
 
+namespace {
+bool indexed(const NetAddr* address) {
+    return address->type != nullptr && address->type->id == ADDRTYPE_ETHER;
+}
+} // namespace
+
 Node* node_find(Network* network, const NetAddr* address) {
     if (network == nullptr || address == nullptr) {
         return nullptr;
+    }
+    if (indexed(address)) {
+        return static_cast<Node*>(network->node_index.find(AddrIndex::key6(address->bytes), 0));
     }
     return static_cast<Node*>(hashtable_get(network->nodes, address));
 }
@@ -31,6 +40,7 @@ float text_extent(const char* text) {
 Node* node_create(Network* network, const NetAddr* address) {
     auto* node = new Node{};
     node->network = network;
+    node->sampled_cycles = network->cycles; // earlier cycles never saw it
     netaddr_copy(address, &node->address);
     netaddr_format(&node->address, node->address_buf);
     const float text_height = static_cast<float>(0.06 * g_settings.font_size);
@@ -62,6 +72,9 @@ Node* node_create(Network* network, const NetAddr* address) {
     }
     node->links = hashtable_create(netaddr_hash, netaddr_compare, netaddr_clone, nullptr);
 
+    if (indexed(&node->address)) {
+        network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
+    }
     std::lock_guard<std::mutex> g(model_lock());
     hashtable_insert(network->nodes, &node->address, node);
     list_insert_sorted(network->node_list, node, node_address_order);

@@ -36,6 +36,8 @@ void ring_add(Network* network, Node* source, Link* link, uint32_t length, Times
     }
     r.entries[r.head] = FrameEntry{.source = source, .link = link, .length = length, .time = time};
     current_capture_time = time;
+    net_sample_node(network, source);
+    net_sample_link(network, link);
     network->frames_second.add(1);
     network->bytes_second.add(length);
     source->frames_second.add(1);
@@ -54,6 +56,8 @@ void ring_expire(Network* network, Timestamp now) {
     uint32_t i = r.tail;
     while (i != r.head && timer_usec_between(r.entries[i].time, now) > 1000000u) {
         const FrameEntry& e = r.entries[i];
+        net_sample_node(network, e.source);
+        net_sample_link(network, e.link);
         network->frames_second.sub(1);
         network->bytes_second.sub(e.length);
         e.source->frames_second.sub(1);

@@ -2,6 +2,7 @@
 #include "shell/dump.h"
 
 #include "core/csv.h"
+#include "protocols/pd.h"
 
 #include <cinttypes>
 
@@ -31,4 +32,25 @@ void dump_links(std::FILE* out, Network* network) {
                          l->bytes_total.get());
         });
     });
+}
+
+namespace {
+void dump_protocol_level(std::FILE* out, const ProtocolNode* node) {
+    for (; node != nullptr; node = node->next) {
+        std::fprintf(out, "%s,%s,%.0f,%.0f\n", csv_field(node->name).c_str(),
+                     csv_field(node->description).c_str(), pd_stat_frames(node),
+                     pd_stat_bytes(node));
+        dump_protocol_level(out, node->child);
+    }
+}
+} // namespace
+
+void dump_protocols(std::FILE* out, const ProtocolNode* root) {
+    std::fputs("Protocol,Description,Frames,Bytes\n", out);
+    if (root != nullptr) {
+        std::fprintf(out, "%s,%s,%.0f,%.0f\n", csv_field(root->name).c_str(),
+                     csv_field(root->description).c_str(), pd_stat_frames(root),
+                     pd_stat_bytes(root));
+        dump_protocol_level(out, root->child);
+    }
 }

@@ -9,3 +9,5 @@
 void dump_hosts(std::FILE* out, Network* network);
 // Every link: nodes in list order, each node's links in table order.
 void dump_links(std::FILE* out, Network* network);
+// Every node of the protocol tree below and including root, depth first.
+void dump_protocols(std::FILE* out, const ProtocolNode* root);

@@ -5,6 +5,8 @@
 #include "core/ui_hooks.h"
 #include "hosts/hostc.h"
 #include "model/netif.h"
+#include "protocols/pdl.h"
+#include "protocols/symbol.h"
 #include "shell/default.h"
 #include "shell/dump.h"
 
@@ -29,6 +31,10 @@ int headless_run(const Options& options) {
     netaddr_register_builtin_types();
     net_list_create();
     hostc_init();
+    if (pdl_parse(g_settings.protocols) == nullptr || !pd_install()) {
+        std::printf("rarad: invalid pdl file \n");
+        return -1;
+    }
     hostc_read_ethers(g_settings.ethers);
     hostc_read_manufacturers(g_settings.manufacturers);
     ResolverRun resolver;
@@ -57,6 +63,7 @@ int headless_run(const Options& options) {
     while (!interrupted && !control.ended.wait_for(100)) {
     }
     capture_stop(&control);
+    net_age_settle(network);
 
     bool first = true;
     for (const std::string& d : options.dumps) {
@@ -68,6 +75,8 @@ int headless_run(const Options& options) {
             dump_hosts(stdout, network);
         } else if (d == "links") {
             dump_links(stdout, network);
+        } else if (d == "protocols") {
+            dump_protocols(stdout, protocol_root);
         }
     }
     std::fflush(stdout);

@@ -91,7 +91,9 @@ struct Trivalon {
 };
 
 Trivalon run_trivalon(const std::string& file, int* status) {
-    std::string out = run_command(quoted(binary_path()) + " --read " + quoted(file) +
+    // The run directory holds the data files the program reads at start-up.
+    std::string out = run_command("cd " + quoted(run_dir()) + " && " + quoted(binary_path()) +
+                                      " --read " + quoted(file) +
                                       " --no-gui --fast --dump hosts --dump links",
                                   status);
     Trivalon t;

@@ -86,6 +86,7 @@ TEST_F(model, node_timeout_boundary_is_exclusive) {
     for (const Case& c : cases) {
         current_capture_time = c.now;
         net_update_cycle(net);
+        net_age_settle(net);
         EXPECT_EQ(n->active, c.active) << c.now.sec << "." << c.now.usec;
     }
 }
@@ -101,11 +102,13 @@ TEST_F(model, receive_only_station_lives_as_long_as_a_link_into_it) {
     Link* link = link_find(sender, &b);
     current_capture_time = Timestamp{104, 0}; // past the node timeout, within the link timeout
     net_update_cycle(net);
+    net_age_settle(net);
     EXPECT_EQ(receiver->active, 1);
     EXPECT_EQ(sender->active, 1);
     EXPECT_EQ(link->active, 1);
     current_capture_time = Timestamp{105, 0};
     net_update_cycle(net);
+    net_age_settle(net);
     EXPECT_EQ(receiver->active, 0);
     EXPECT_EQ(sender->active, 0);
     EXPECT_EQ(link->active, 0);
@@ -146,8 +149,9 @@ TEST(load, arithmetic_is_the_share_of_ten_megabits) {
     EXPECT_EQ(netif_load(1488095, 1488095ull * 60), (1488095ull * 192 + 1488095ull * 480) / 100000);
 }
 
-// The ageing pass visits only records that can change; it must give exactly what a pass over
-// every record gives. The reference below is the plain full pass.
+// Ageing defers its sampling and settles only records that can change; wherever it is settled it
+// must give exactly what a pass over every record in every cycle gives. The reference below is
+// that plain full pass.
 namespace {
 struct Snapshot {
     std::vector<double> rates;
@@ -200,7 +204,7 @@ void full_pass(Network* n) {
 }
 } // namespace
 
-TEST(ageing, visiting_only_changing_records_matches_a_full_pass) {
+TEST(ageing, deferred_sampling_and_settling_match_a_full_pass_every_cycle) {
     reset_model();
     settings_set_defaults(&g_settings);
     g_settings.node_timeout = 3;
@@ -236,8 +240,13 @@ TEST(ageing, visiting_only_changing_records_matches_a_full_pass) {
         }
         net_update_cycle(fast);
         full_pass(full);
-        ASSERT_EQ(snapshot(fast), snapshot(full)) << "cycle " << cycle;
+        if (rng() % 4 == 0 || cycle == 1499 || cycle == 1500) {
+            net_age_settle(fast);
+            ASSERT_EQ(snapshot(fast), snapshot(full)) << "cycle " << cycle;
+        }
     }
+    net_age_settle(fast);
+    ASSERT_EQ(snapshot(fast), snapshot(full));
     // The working set shrinks back once the traffic has gone quiet.
     EXPECT_LE(fast->hot_nodes.size(), 5u);
 }
