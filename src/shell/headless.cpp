@@ -30,11 +30,12 @@ int headless_run(const Options& options) {
     settings_set_defaults(&g_settings);
     netaddr_register_builtin_types();
     net_list_create();
-    hostc_init();
     if (pdl_parse(g_settings.protocols) == nullptr || !pd_install()) {
         std::printf("rarad: invalid pdl file \n");
         return -1;
     }
+
+    hostc_init();
     hostc_read_ethers(g_settings.ethers);
     hostc_read_manufacturers(g_settings.manufacturers);
     ResolverRun resolver;

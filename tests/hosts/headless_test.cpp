@@ -39,15 +39,11 @@ TEST(headless_hosts, dump_shows_ethers_names_and_registry_vendors) {
             }
         }
     }
-    std::string dir = testing_support::make_temp_dir();
+    std::string dir = testing_support::make_run_dir_copy();
     std::ofstream(dir + "/ethers") << "# stations of lan-12\n"
                                       "00:25:90:30:f9:0e fileserver\n"
                                       "3c-d9-2b-dd-01-e4 hp-desk office printer\n"
                                       "b8:27:eb:aa:d8:61\tpi.lab\n";
-    for (const char* file : {"/manf", "/protocol.pdl"}) {
-        std::ifstream src(testing_support::run_dir() + file, std::ios::binary);
-        std::ofstream(dir + file, std::ios::binary) << src.rdbuf();
-    }
 
     int status = -1;
     std::string out = testing_support::run_command(

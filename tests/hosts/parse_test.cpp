@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -229,8 +231,8 @@ TEST(manf_file, the_generated_registry_file_reads_in_under_100_ms) {
     if (lines < 1000) {
         GTEST_SKIP() << "the manufacturers file is empty (no IEEE registry at build time)";
     }
-    // Processor time of this thread, best of three: time spent waiting for a processor on a
-    // busy machine is not reading time.
+    // Best of three, in this thread's processor time, so other work on a busy machine does
+    // not count as reading time.
     auto cpu_ms = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -239,7 +241,7 @@ TEST(manf_file, the_generated_registry_file_reads_in_under_100_ms) {
     HashTable* m = nullptr;
     double ms = 1e9;
     for (int run = 0; run < 3; ++run) {
-        double start = cpu_ms();
+        const double start = cpu_ms();
         m = manf_read(path.c_str());
         ms = std::min(ms, cpu_ms() - start);
     }

@@ -86,4 +86,15 @@ std::string make_temp_dir() {
     return d ? std::string(d) : std::string();
 }
 
+std::string make_run_dir_copy() {
+    std::string dir = make_temp_dir();
+    int status = 0;
+    run_command(
+        "cd '" + run_dir() +
+            "' && for f in *; do [ -f \"$f\" ] && [ \"$f\" != sample.pcap ] && cp \"$f\" '" + dir +
+            "/'; done",
+        &status);
+    return dir;
+}
+
 } // namespace testing_support

@@ -36,4 +36,8 @@ std::string run_command(const std::string& command, int* status);
 // A new private temporary directory.
 std::string make_temp_dir();
 
+// A new temporary directory holding copies of the run directory's data files (everything but
+// the sample capture), for running the program where it may write its files.
+std::string make_run_dir_copy();
+
 } // namespace testing_support
