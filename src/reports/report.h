@@ -47,7 +47,7 @@ std::time_t report_start_time();
 inline constexpr const char* REPORT_PRODUCT = "Trivalon 1.3";
 inline constexpr const char* REPORT_YEAR = "2026";
 inline constexpr const char* REPORT_MAKER = "Orvath Software";
-inline constexpr const char* REPORT_WEB_ADDRESS = "https://www.orvath-software.example/trivalon/";
+inline constexpr const char* REPORT_WEB_ADDRESS = "https://orvath.example/trivalon/";
 
 // The four files of one report. Each is written under a temporary name beside its final one and
 // renamed into place when closed, so a reader never sees half a report.

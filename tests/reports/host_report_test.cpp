@@ -57,7 +57,7 @@ TEST_F(HostReport, an_empty_network_gives_the_title_the_times_and_the_credit_onl
               "recording started at Wed Jan 02 02:03:55 1980\r\n<BR>"
               "\r\nreport generated on Wed Jan 02 03:00:00 1980\r\n<BR>"
               "<HR WIDTH=75%><SMALL>Produced by Trivalon 1.3, 2026, "
-              "<A HREF=\"https://www.orvath-software.example/trivalon/\">Orvath Software</A>"
+              "<A HREF=\"https://orvath.example/trivalon/\">Orvath Software</A>"
               "</SMALL>\r\n<BR></BODY></HTML>");
     const std::string rtf = out.text(REPORT_RTF);
     EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi ", 0), 0u);
