@@ -15,23 +15,13 @@ using namespace testing_support;
 namespace {
 // Writes n frames between a few stations into a pcap file.
 std::string write_capture(int n, const std::string& dir) {
-    std::string path = dir + "/frames.pcap";
-    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 1514);
-    pcap_dumper_t* d = pcap_dump_open(dead, path.c_str());
-    char src[32], dst[32];
-    for (int i = 0; i < n; ++i) {
+    return testing_support::write_capture(dir + "/frames.pcap", n, [](int i) {
+        char src[32], dst[32];
         std::snprintf(src, sizeof src, "02:00:00:00:00:%02x", i % 7);
         std::snprintf(dst, sizeof dst, "02:00:00:00:00:%02x", (i * 3 + 1) % 9);
-        auto f = ether_frame(src, dst, 60 + static_cast<uint32_t>(i % 200));
-        pcap_pkthdr h{};
-        h.ts.tv_sec = 1000 + i / 1000;
-        h.ts.tv_usec = (i % 1000) * 1000;
-        h.caplen = h.len = static_cast<uint32_t>(f.size());
-        pcap_dump(reinterpret_cast<u_char*>(d), &h, f.data());
-    }
-    pcap_dump_close(d);
-    pcap_close(dead);
-    return path;
+        return CaptureFrame{ether_frame(src, dst, 60 + static_cast<uint32_t>(i % 200)),
+                            1000 + i / 1000, (i % 1000) * 1000};
+    });
 }
 } // namespace
 

@@ -17,20 +17,9 @@ namespace {
 
 // Writes frames (each captured whole, wire length 100) to a pcap file.
 void write_capture(const std::string& path, const std::vector<std::vector<uint8_t>>& frames) {
-    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
-    pcap_dumper_t* d = pcap_dump_open(dead, path.c_str());
-    ASSERT_NE(d, nullptr);
-    int32_t usec = 0;
-    for (const auto& f : frames) {
-        pcap_pkthdr h{};
-        h.ts.tv_sec = 1000;
-        h.ts.tv_usec = usec += 1000;
-        h.caplen = uint32_t(f.size());
-        h.len = 100;
-        pcap_dump(reinterpret_cast<u_char*>(d), &h, f.data());
-    }
-    pcap_dump_close(d);
-    pcap_close(dead);
+    testing_support::write_capture(path, static_cast<int>(frames.size()), [&](int i) {
+        return testing_support::CaptureFrame{frames[i], 1000, (i + 1) * 1000, 100};
+    });
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -170,23 +170,14 @@ TEST_F(ReportRun, reports_read_the_model_while_the_capture_and_alarm_threads_wri
 
     const std::string dir = make_temp_dir();
     const std::string pcap = dir + "/frames.pcap";
-    {
-        pcap_t* dead = pcap_open_dead(DLT_EN10MB, 1514);
-        pcap_dumper_t* d = pcap_dump_open(dead, pcap.c_str());
+    testing_support::write_capture(pcap, 20000, [](int i) {
         char src[32], dst[32];
-        for (int i = 0; i < 20000; ++i) {
-            std::snprintf(src, sizeof src, "02:00:00:00:%02x:%02x", (i / 256) % 40, i % 97);
-            std::snprintf(dst, sizeof dst, "02:00:00:00:00:%02x", (i * 7) % 61);
-            auto f = testing_support::ether_frame(src, dst, 60 + static_cast<uint32_t>(i % 500));
-            pcap_pkthdr h{};
-            h.ts.tv_sec = 1000 + i / 1000;
-            h.ts.tv_usec = (i % 1000) * 1000;
-            h.caplen = h.len = static_cast<uint32_t>(f.size());
-            pcap_dump(reinterpret_cast<u_char*>(d), &h, f.data());
-        }
-        pcap_dump_close(d);
-        pcap_close(dead);
-    }
+        std::snprintf(src, sizeof src, "02:00:00:00:%02x:%02x", (i / 256) % 40, i % 97);
+        std::snprintf(dst, sizeof dst, "02:00:00:00:00:%02x", (i * 7) % 61);
+        return testing_support::CaptureFrame{
+            testing_support::ether_frame(src, dst, 60 + static_cast<uint32_t>(i % 500)),
+            1000 + i / 1000, (i % 1000) * 1000};
+    });
     std::string error;
     auto source =
         CaptureSource::open_file(pcap.c_str(), ReplayOptions{.fast = true, .loop = true}, &error);

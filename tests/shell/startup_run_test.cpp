@@ -82,19 +82,11 @@ private:
 
 std::string write_capture(const std::string& path, int count) {
     reset_model();
-    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
-    pcap_dumper_t* d = pcap_dump_open(dead, path.c_str());
-    for (int i = 0; i < count; ++i) {
-        auto f = ether_frame("08:00:2B:00:00:01", "08:00:2B:00:00:02", 60);
-        pcap_pkthdr h{};
-        h.ts.tv_sec = 1000 + i / 100;
-        h.ts.tv_usec = (i % 100) * 10000;
-        h.caplen = h.len = static_cast<uint32_t>(f.size());
-        pcap_dump(reinterpret_cast<u_char*>(d), &h, f.data());
-    }
-    pcap_dump_close(d);
-    pcap_close(dead);
-    return path;
+    return testing_support::write_capture(path, count, [](int i) {
+        return testing_support::CaptureFrame{
+            ether_frame("08:00:2B:00:00:01", "08:00:2B:00:00:02", 60), 1000 + i / 100,
+            (i % 100) * 10000};
+    });
 }
 
 bool saved(const ProgramRun& r) {

@@ -52,19 +52,10 @@ std::unique_ptr<CaptureSource> fake_open(const char* name, int32_t snaplen, std:
 
 // A capture of count frames between two stations, one millisecond apart.
 std::string write_capture(const std::string& path, int count) {
-    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
-    pcap_dumper_t* d = pcap_dump_open(dead, path.c_str());
-    for (int i = 0; i < count; ++i) {
-        auto f = ether_frame("08:00:2B:00:00:01", "08:00:2B:00:00:02", 60);
-        pcap_pkthdr h{};
-        h.ts.tv_sec = 1000;
-        h.ts.tv_usec = i * 1000;
-        h.caplen = h.len = static_cast<uint32_t>(f.size());
-        pcap_dump(reinterpret_cast<u_char*>(d), &h, f.data());
-    }
-    pcap_dump_close(d);
-    pcap_close(dead);
-    return path;
+    return testing_support::write_capture(path, count, [](int i) {
+        return testing_support::CaptureFrame{
+            ether_frame("08:00:2B:00:00:01", "08:00:2B:00:00:02", 60), 1000, i * 1000};
+    });
 }
 
 class Startup : public ::testing::Test {

@@ -3,6 +3,8 @@
 
 #include "model/netif.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,29 @@ void feed(Network* network, const std::vector<uint8_t>& frame, int32_t sec, int3
     h.caplen = static_cast<uint32_t>(frame.size());
     h.len = wire_length ? wire_length : static_cast<uint32_t>(frame.size());
     netif_frame(reinterpret_cast<u_char*>(network), &h, frame.data());
+}
+
+std::string write_capture(const std::string& path, int count,
+                          const std::function<CaptureFrame(int)>& make) {
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+    pcap_dumper_t* d = pcap_dump_open(dead, path.c_str());
+    if (d == nullptr) {
+        ADD_FAILURE() << "cannot write " << path << ": " << pcap_geterr(dead);
+        pcap_close(dead);
+        return path;
+    }
+    for (int i = 0; i < count; ++i) {
+        const CaptureFrame f = make(i);
+        pcap_pkthdr h{};
+        h.ts.tv_sec = f.sec;
+        h.ts.tv_usec = f.usec;
+        h.caplen = static_cast<uint32_t>(f.bytes.size());
+        h.len = f.wire_length ? f.wire_length : h.caplen;
+        pcap_dump(reinterpret_cast<u_char*>(d), &h, f.bytes.data());
+    }
+    pcap_dump_close(d);
+    pcap_close(dead);
+    return path;
 }
 
 std::string shared_dir() {

@@ -4,6 +4,7 @@
 #include "model/net.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ NetAddr ether(const char* text);
 // Feeds one frame through the capture callback at time sec.usec.
 void feed(Network* network, const std::vector<uint8_t>& frame, int32_t sec, int32_t usec,
           uint32_t wire_length = 0);
+
+// One frame of a capture file written by write_capture: its bytes (all captured), its wire
+// length (0: the number of bytes) and its time.
+struct CaptureFrame {
+    std::vector<uint8_t> bytes;
+    int32_t sec;
+    int32_t usec;
+    uint32_t wire_length = 0;
+};
+
+// Writes count frames, frame i made by make(i), into an Ethernet pcap file; returns path.
+std::string write_capture(const std::string& path, int count,
+                          const std::function<CaptureFrame(int)>& make);
 
 // The folder of shared conformance captures, or empty when it is not there.
 std::string shared_dir();
