@@ -44,6 +44,7 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->replay = state->replay;
     context->capture = &state->control;
     context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
+    context->open_error = [state] { return state->open_error; };
     context->exit_sequence = [state](const std::function<void()>& windows) {
         g_destroy_windows = &windows;
         startup_exit_sequence(state, destroy_windows);
@@ -71,6 +72,7 @@ int gui_run(int argc, char** argv, const Options& options) {
     window.setGeometry(0, 0, work.right() + 1, work.bottom() + 1);
     window.setMenuCheckMarks();
     window.setTitleForAdapter(state.adapter);
+    window.showCaptureError();
     window.show();
     return QApplication::exec();
 }

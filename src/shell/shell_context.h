@@ -23,6 +23,8 @@ struct ShellContext {
     // Opens adapter index as start-up does (snapshot length "snaplen", promiscuous, 600 ms);
     // null when the open fails.
     std::function<std::unique_ptr<CaptureSource>(int index)> open_adapter;
+    // Why the last open failed (for example missing capture permission); empty when it worked.
+    std::function<std::string()> open_error;
     // The exit sequence; destroy_windows is called at the point where the windows go (after
     // the capture has stopped, before the settings are saved).
     std::function<void(const std::function<void()>& destroy_windows)> exit_sequence;

@@ -70,6 +70,10 @@ MainWindow::MainWindow(ShellContext* context, QWidget* parent)
     status_ = new QLabel(QStringLiteral("Ready"));
     status_->setObjectName(QStringLiteral("status"));
     statusBar()->addWidget(status_, 1);
+    capture_error_ = new QLabel;
+    capture_error_->setObjectName(QStringLiteral("captureError"));
+    capture_error_->hide();
+    statusBar()->addPermanentWidget(capture_error_);
     statusBar()->setSizeGripEnabled(true);
 
     client_ = new MainClient(this);
@@ -327,12 +331,20 @@ void MainWindow::switchAdapter(int index) {
     if (context_->capture != nullptr && source != nullptr) {
         capture_replace_source(context_->capture, std::move(source));
     }
+    showCaptureError();
     QEvent repoint(static_cast<QEvent::Type>(PANEL_REPOINT_LOAD));
     QCoreApplication::sendEvent(panel_, &repoint);
     setTitleForAdapter(index);
     if (context_->network_changed) {
         context_->network_changed(net_current());
     }
+}
+
+void MainWindow::showCaptureError() {
+    const std::string error = context_->open_error ? context_->open_error() : std::string();
+    capture_error_->setText(QString::fromLocal8Bit(error.c_str()));
+    capture_error_->setToolTip(capture_error_->text());
+    capture_error_->setVisible(!error.empty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

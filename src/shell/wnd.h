@@ -62,6 +62,10 @@ public:
 
     QAction* action(int id) const;
     QLabel* statusLabel() const { return status_; }
+    // Shows why the adapter could not be opened at the right of the status bar (hidden when
+    // it was opened).
+    void showCaptureError();
+    QLabel* captureErrorLabel() const { return capture_error_; }
     QWidget* mapWindow() const { return map_; }
     SidePanel* sidePanel() const { return panel_; }
     ShellContext* context() const { return context_; }
@@ -84,6 +88,7 @@ private:
     QWidget* map_ = nullptr;
     SidePanel* panel_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* capture_error_ = nullptr;
     HelpWindow* help_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, std::function<void()>> handlers_;

@@ -121,6 +121,19 @@ TEST(adapter_switch, each_network_keeps_its_records_across_switches) {
     EXPECT_EQ(t.notified, (std::vector<Network*>{t.eth1, t.eth0}));
 }
 
+TEST(adapter_switch, a_failed_open_is_shown_in_the_status_bar_until_an_open_works) {
+    Switch t;
+    std::string error = "Cannot open eth1: eth1: You don't have permission to capture";
+    t.context.open_error = [&error] { return error; };
+    t.w->switchAdapter(1);
+    EXPECT_FALSE(t.w->captureErrorLabel()->isHidden());
+    EXPECT_EQ(t.w->captureErrorLabel()->text().toStdString(), error);
+    EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
+    error.clear();
+    t.w->switchAdapter(0);
+    EXPECT_TRUE(t.w->captureErrorLabel()->isHidden());
+}
+
 TEST(adapter_switch, unusable_adapters_are_refused_with_their_messages) {
     Switch t;
     t.w->setTitleForAdapter(0);
