@@ -123,9 +123,9 @@ TEST(responsiveness, the_windows_keep_up_with_a_fast_replay) {
     EXPECT_LT(f.longest_ms, 50);
 }
 
-// Borderline: a drawing every 33 ms after the last one ended, seen by the network window's
-// 15 ms poll, gives 19 to 21 repaints a second here. Run with --gtest_also_run_disabled_tests.
-TEST(responsiveness, DISABLED_the_map_repaints_20_times_a_second_during_a_fast_replay) {
+// A drawing 25 ms after the last one ended, seen by the network window's 15 ms poll, gives about
+// 25 repaints a second here.
+TEST(responsiveness, the_map_repaints_20_times_a_second_during_a_fast_replay) {
     const Figures f = replay(true);
     EXPECT_LT(f.longest_ms, 50);
     EXPECT_GE(f.paints_per_second, 20.0);
