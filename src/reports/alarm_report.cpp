@@ -58,11 +58,7 @@ void alarm_report_document(ReportOutput* out, const AlarmReportData& data) {
 }
 
 int32_t alarm_report_write(const char* base_path) {
-    AlarmReportData data = alarm_report_snapshot();
-    ReportOutput out;
-    if (!report_open(&out, base_path, "alarm_report")) {
-        return 0;
-    }
-    alarm_report_document(&out, data);
-    return report_close(&out);
+    const AlarmReportData data = alarm_report_snapshot();
+    return report_write_files(base_path, "alarm_report",
+                              [&](ReportOutput* out) { alarm_report_document(out, data); });
 }

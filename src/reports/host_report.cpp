@@ -119,11 +119,8 @@ void host_report_document(ReportOutput* out, const HostReportData& data, std::ti
 }
 
 int32_t host_report_write(const char* base_path) {
-    HostReportData data = host_report_snapshot(net_current());
-    ReportOutput out;
-    if (!report_open(&out, base_path, "host_report")) {
-        return 0;
-    }
-    host_report_document(&out, data, report_start_time(), std::time(nullptr));
-    return report_close(&out);
+    const HostReportData data = host_report_snapshot(net_current());
+    return report_write_files(base_path, "host_report", [&](ReportOutput* out) {
+        host_report_document(out, data, report_start_time(), std::time(nullptr));
+    });
 }

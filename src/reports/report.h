@@ -65,6 +65,17 @@ bool report_open(ReportOutput* out, const char* base_path, const char* who);
 // Closes and renames the files; a file whose writing failed is removed and said on standard
 // error. The number of files written.
 int32_t report_close(ReportOutput* out);
+// Opens the files at base_path, lets document write into them and closes them: the number of
+// files written, 0 when the text file cannot be opened (document is then not called).
+template <class Document>
+int32_t report_write_files(const char* base_path, const char* who, Document&& document) {
+    ReportOutput out;
+    if (!report_open(&out, base_path, who)) {
+        return 0;
+    }
+    document(&out);
+    return report_close(&out);
+}
 
 // Destinations of one document operation: the text file (and with it the comma-separated
 // file, which carries the same document), the RTF and the HTML file.

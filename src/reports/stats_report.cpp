@@ -130,11 +130,8 @@ void stats_report_document(ReportOutput* out, const StatsReportData& data, std::
 }
 
 int32_t stats_report_write(const char* base_path) {
-    StatsReportData data = stats_report_snapshot(net_current());
-    ReportOutput out;
-    if (!report_open(&out, base_path, "stats_report")) {
-        return 0;
-    }
-    stats_report_document(&out, data, report_start_time(), std::time(nullptr));
-    return report_close(&out);
+    const StatsReportData data = stats_report_snapshot(net_current());
+    return report_write_files(base_path, "stats_report", [&](ReportOutput* out) {
+        stats_report_document(out, data, report_start_time(), std::time(nullptr));
+    });
 }

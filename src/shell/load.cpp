@@ -84,6 +84,11 @@ void StripChart::rebuild() {
     p.end();
 
     legend_ = QImage(STRIP_LEGEND_WIDTH, STRIP_LEGEND_HEIGHT, QImage::Format_RGB32);
+    drawLegend(legendText(0).left(8));
+    update();
+}
+
+void StripChart::drawLegend(const QString& text) {
     legend_.fill(Qt::white);
     QPainter lp(&legend_);
     if (have_legend_font_) {
@@ -91,9 +96,7 @@ void StripChart::rebuild() {
     }
     lp.setPen(Qt::black);
     lp.drawText(QRect(0, 0, STRIP_LEGEND_WIDTH, STRIP_LEGEND_HEIGHT), Qt::AlignLeft | Qt::AlignTop,
-                legendText(0).left(8));
-    lp.end();
-    update();
+                text);
 }
 
 void StripChart::sample() {
@@ -104,15 +107,7 @@ void StripChart::sample() {
     const int v = source_ != nullptr ? static_cast<int>(source_->get()) : 0;
     const int h = strip_bar_height(chart_bottom_, v);
 
-    legend_.fill(Qt::white);
-    QPainter lp(&legend_);
-    if (have_legend_font_) {
-        lp.setFont(legend_font_);
-    }
-    lp.setPen(Qt::black);
-    lp.drawText(QRect(0, 0, STRIP_LEGEND_WIDTH, STRIP_LEGEND_HEIGHT), Qt::AlignLeft | Qt::AlignTop,
-                legendText(v));
-    lp.end();
+    drawLegend(legendText(v));
 
     // Scroll the chart and the time band one pixel to the left; the right column keeps its
     // pixels, so the grid and band continue.

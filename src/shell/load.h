@@ -69,6 +69,8 @@ protected:
 private:
     void rebuild();
     QString legendText(int v) const;
+    // Paints text on white into the legend image.
+    void drawLegend(const QString& text);
 
     QImage chart_;
     QImage legend_;

@@ -84,7 +84,7 @@ TEST_F(adl, writer_example_reads_back_into_equal_alarms_and_writes_back_byte_for
     }
     std::string first = dir + "/first.adl";
     ASSERT_EQ(alarm_dump(first.c_str(), list), 1);
-    EXPECT_EQ(slurp(first), kExample);
+    EXPECT_EQ(testing_support::read_file(first), kExample);
 
     List* read = adl_parse(first.c_str());
     EXPECT_TRUE(adl_read_complete());
@@ -248,13 +248,14 @@ TEST_F(adl, alarms_without_a_readable_form_are_saved_so_the_file_stays_readable)
     }
     std::string path = dir + "/odd.adl";
     ASSERT_EQ(alarm_dump(path.c_str(), list), 1);
-    EXPECT_EQ(slurp(path), "/* Threshold host ? high 3 pkts \"no station\" ON */ \n"
-                           "Occurrence network 00:00:00:00:00:00 \"net seen\" ON \n"
-                           "Threshold protocol ARP \"arp rate\" OFF \n"
-                           "/* Occurrence protocol ? \"no protocol\" ON */ \n"
-                           "Threshold network low 4294967294 pkts \"say 'hi' */ *x/\" ON \n"
-                           "/* Threshold network high 1 ? \"bad unit +/\" ON */ \n"
-                           "Occurrence host \"mail server\" \"by name\" OFF \n");
+    EXPECT_EQ(testing_support::read_file(path),
+              "/* Threshold host ? high 3 pkts \"no station\" ON */ \n"
+              "Occurrence network 00:00:00:00:00:00 \"net seen\" ON \n"
+              "Threshold protocol ARP \"arp rate\" OFF \n"
+              "/* Occurrence protocol ? \"no protocol\" ON */ \n"
+              "Threshold network low 4294967294 pkts \"say 'hi' */ *x/\" ON \n"
+              "/* Threshold network high 1 ? \"bad unit +/\" ON */ \n"
+              "Occurrence host \"mail server\" \"by name\" OFF \n");
 
     adl_parse(path.c_str());
     EXPECT_TRUE(adl_read_complete());
@@ -288,8 +289,8 @@ TEST_F(adl, saving_a_file_read_only_in_part_keeps_the_original_beside_it) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(alarm_save(path.c_str()), 1);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(slurp(path + ".bak"), original);
-    EXPECT_EQ(slurp(path), "Threshold network high 1 pkts \"kept\" ON \n");
+    EXPECT_EQ(testing_support::read_file(path + ".bak"), original);
+    EXPECT_EQ(testing_support::read_file(path), "Threshold network high 1 pkts \"kept\" ON \n");
     EXPECT_EQ(out, "alarm_dump: Warning - " + path + " was not read to its end, original kept as " +
                        path + ".bak\n");
     ASSERT_EQ(recorded().boxes.size(), 1u);
@@ -308,8 +309,8 @@ TEST_F(adl, saving_a_file_read_only_in_part_keeps_the_original_beside_it) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(alarm_save(path.c_str()), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(slurp(path + ".bak.1"), original);
-    EXPECT_EQ(slurp(path + ".bak"), original);
+    EXPECT_EQ(testing_support::read_file(path + ".bak.1"), original);
+    EXPECT_EQ(testing_support::read_file(path + ".bak"), original);
 }
 
 TEST_F(adl, a_file_that_cannot_be_written_reports_it_and_leaves_nothing_behind) {
@@ -337,7 +338,7 @@ TEST_F(adl, written_files_keep_the_previous_mode_and_carry_no_carriage_return) {
     adl_parse(path.c_str());
     ASSERT_EQ(alarm_list()->count, 1);
     ASSERT_EQ(alarm_save(path.c_str()), 1);
-    EXPECT_EQ(slurp(path), "Threshold network high 1 pkts \"a\" ON \n");
+    EXPECT_EQ(testing_support::read_file(path), "Threshold network high 1 pkts \"a\" ON \n");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

@@ -62,13 +62,6 @@ inline AlarmActions recording_actions() {
     };
 }
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 inline void write_file(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -128,7 +121,7 @@ protected:
     std::string dumped() {
         std::string path = dir + "/out.adl";
         EXPECT_EQ(alarm_dump(path.c_str(), alarm_list()), 1);
-        return slurp(path);
+        return testing_support::read_file(path);
     }
 
     // One frame from src to dst at time sec.usec, counted and ranked like a captured one.

@@ -41,13 +41,6 @@ int64_t batches_with_arp(const std::string& path) {
     return batches;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 } // namespace
 
 TEST(alarm_headless, arp_occurrence_alarm_fires_once_for_every_delivery_holding_arp) {
@@ -81,7 +74,8 @@ TEST(alarm_headless, arp_occurrence_alarm_fires_once_for_every_delivery_holding_
     }
     EXPECT_EQ(firings, expected);
     // The exit sequence writes the list back in the writer's form.
-    EXPECT_EQ(slurp(dir + "/alarm.adl"), "Occurrence protocol ARP \"ARP seen\" ON \n"
-                                         "Occurrence protocol ARP \"shadowed\" ON \n"
-                                         "Threshold network high 99 bandwidth \"full\" OFF \n");
+    EXPECT_EQ(testing_support::read_file(dir + "/alarm.adl"),
+              "Occurrence protocol ARP \"ARP seen\" ON \n"
+              "Occurrence protocol ARP \"shadowed\" ON \n"
+              "Threshold network high 99 bandwidth \"full\" OFF \n");
 }

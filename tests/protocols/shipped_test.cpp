@@ -17,13 +17,6 @@ namespace {
 
 const std::string SHIPPED = std::string(TRIVALON_SOURCE_DIR) + "/data/protocol.pdl";
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class shipped : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +53,8 @@ std::vector<uint8_t> ipv6_frame(uint8_t next_header) {
 } // namespace
 
 TEST_F(shipped, the_run_directory_holds_the_same_file) {
-    EXPECT_EQ(read_all(testing_support::run_dir() + "/protocol.pdl"), read_all(SHIPPED));
+    EXPECT_EQ(testing_support::read_file(testing_support::run_dir() + "/protocol.pdl"),
+              testing_support::read_file(SHIPPED));
 }
 
 TEST_F(shipped, names_the_common_protocols_with_descriptions_in_the_tree) {

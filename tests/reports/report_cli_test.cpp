@@ -15,13 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // RFC 4180 rows of a block of CSV lines.
 std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
     std::vector<std::vector<std::string>> rows(1);
@@ -109,7 +102,7 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
 
     // Statistics report: each ranked host and link with its dumped byte count, in descending
     // order, as many as the dumps allow (at most 50).
-    std::vector<std::string> stats = crlf_lines(slurp(dir + "/statsrep.txt"));
+    std::vector<std::string> stats = crlf_lines(testing_support::read_file(dir + "/statsrep.txt"));
     std::string section;
     size_t host_rows = 0, link_rows = 0;
     uint64_t previous = UINT64_MAX;
@@ -143,7 +136,7 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
 
     // Host report: one section per sending station; its protocol rows add up to each link's
     // dumped figures.
-    std::vector<std::string> host = crlf_lines(slurp(dir + "/hostrep.txt"));
+    std::vector<std::string> host = crlf_lines(testing_support::read_file(dir + "/hostrep.txt"));
     std::set<std::string> sections;
     std::map<std::pair<std::string, std::string>, Figures> row_sums;
     std::string station, last_text;
@@ -177,17 +170,19 @@ TEST(report_cli, host_and_stats_reports_agree_with_the_dumps_of_the_same_run) {
         EXPECT_EQ(checked, link_figures.size());
     }
 
-    EXPECT_EQ(slurp(dir + "/alarmrep.txt").rfind("Monitored Alarms Report\r\n", 0), 0u);
+    EXPECT_EQ(
+        testing_support::read_file(dir + "/alarmrep.txt").rfind("Monitored Alarms Report\r\n", 0),
+        0u);
 
     // The other formats are whole documents.
     for (const char* base : {"/hostrep", "/statsrep", "/alarmrep"}) {
-        const std::string html = slurp(dir + base + ".html");
+        const std::string html = testing_support::read_file(dir + base + ".html");
         EXPECT_EQ(html.rfind("<HTML><BODY>", 0), 0u);
         EXPECT_EQ(html.substr(html.size() - 14), "</BODY></HTML>");
-        const std::string rtf = slurp(dir + base + ".rtf");
+        const std::string rtf = testing_support::read_file(dir + base + ".rtf");
         EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi ", 0), 0u);
         EXPECT_EQ(rtf.back(), '}');
-        EXPECT_FALSE(slurp(dir + base + ".csv").empty());
+        EXPECT_FALSE(testing_support::read_file(dir + base + ".csv").empty());
     }
 }
 
@@ -218,16 +213,18 @@ TEST(report_cli, the_alarms_report_counts_each_firing_the_run_printed) {
     }
     ASSERT_GT(printed["Busy <net> & {x}"], 0) << out;
 
-    const std::string text = slurp(run + "/out/alarmrep.txt");
+    const std::string text = testing_support::read_file(run + "/out/alarmrep.txt");
     for (const auto& [notify, count] : printed) {
         const std::string block = "Alarm Notify String: " + notify + "\r\nAlarm was triggered " +
                                   std::to_string(count) + " times\r\n";
         EXPECT_NE(text.find(block), std::string::npos) << block << "\n" << text;
     }
     EXPECT_EQ(text.find("never"), std::string::npos);
-    EXPECT_NE(slurp(run + "/out/alarmrep.html").find("Busy &lt;net&gt; &amp; {x}"),
+    EXPECT_NE(
+        testing_support::read_file(run + "/out/alarmrep.html").find("Busy &lt;net&gt; &amp; {x}"),
+        std::string::npos);
+    EXPECT_NE(testing_support::read_file(run + "/out/alarmrep.rtf").find("Busy <net> & \\{x\\}"),
               std::string::npos);
-    EXPECT_NE(slurp(run + "/out/alarmrep.rtf").find("Busy <net> & \\{x\\}"), std::string::npos);
-    const std::string stats = slurp(run + "/out/statsrep.txt");
+    const std::string stats = testing_support::read_file(run + "/out/statsrep.txt");
     EXPECT_NE(stats.find("Top 3 Alarms are: "), std::string::npos) << stats;
 }

@@ -13,13 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool have(const char* tool) {
     int status = 0;
     run_command(std::string("command -v ") + tool + " >/dev/null 2>&1", &status);
@@ -36,7 +29,7 @@ std::string office_text(const std::string& file, const std::string& dir) {
                 &status);
     EXPECT_EQ(status, 0) << file;
     std::string name = file.substr(file.rfind('/') + 1);
-    return slurp(dir + "/text/" + name.substr(0, name.rfind('.')) + ".txt");
+    return testing_support::read_file(dir + "/text/" + name.substr(0, name.rfind('.')) + ".txt");
 }
 
 } // namespace

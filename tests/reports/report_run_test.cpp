@@ -24,13 +24,6 @@ using testing_support::make_temp_dir;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
@@ -95,8 +88,9 @@ TEST_F(ReportRun, a_report_command_writes_into_a_private_directory_of_its_own) {
         }
     }
     EXPECT_EQ(calls[2].base.substr(calls[2].base.size() - 9), "/statsrep");
-    EXPECT_NE(slurp(calls[0].base + ".txt").find("00:00:00:00:00:01\r\nTraffic to:"),
-              std::string::npos);
+    EXPECT_NE(
+        testing_support::read_file(calls[0].base + ".txt").find("00:00:00:00:00:01\r\nTraffic to:"),
+        std::string::npos);
 
     // Closing one viewer removes its files and directory and leaves the other's alone.
     report_remove_files(calls[0].base.c_str());
@@ -117,8 +111,9 @@ TEST_F(ReportRun, a_file_that_cannot_be_written_leaves_the_others_and_says_so) {
         << err;
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].written, 3);
-    EXPECT_NE(slurp(dir + "/hostrep.html").find("</HTML>"), std::string::npos);
-    EXPECT_NE(slurp(dir + "/hostrep.txt").find("Report of Monitored Host Statistics"),
+    EXPECT_NE(testing_support::read_file(dir + "/hostrep.html").find("</HTML>"), std::string::npos);
+    EXPECT_NE(testing_support::read_file(dir + "/hostrep.txt")
+                  .find("Report of Monitored Host Statistics"),
               std::string::npos);
     EXPECT_TRUE(exists(dir + "/hostrep.csv"));
 }
@@ -144,7 +139,8 @@ TEST_F(ReportRun, the_headless_writer_makes_its_directory_and_names_its_files) {
             EXPECT_TRUE(exists(dir + "/" + base + ext)) << base << ext;
         }
     }
-    EXPECT_NE(slurp(dir + "/alarmrep.txt").find("Monitored Alarms Report"), std::string::npos);
+    EXPECT_NE(testing_support::read_file(dir + "/alarmrep.txt").find("Monitored Alarms Report"),
+              std::string::npos);
 }
 
 // Reports taken while the capture thread replays a file and the alarm thread records firings:
@@ -209,9 +205,11 @@ TEST_F(ReportRun, reports_read_the_model_while_the_capture_and_alarm_threads_wri
     capture_stop(&control);
     alarm_stop();
 
-    EXPECT_NE(slurp(dir + "/hostrep.txt").find("Transmission Co"), std::string::npos);
-    EXPECT_NE(slurp(dir + "/alarmrep.txt").find("Alarm Notify String: busy\r\n"),
+    EXPECT_NE(testing_support::read_file(dir + "/hostrep.txt").find("Transmission Co"),
               std::string::npos);
+    EXPECT_NE(
+        testing_support::read_file(dir + "/alarmrep.txt").find("Alarm Notify String: busy\r\n"),
+        std::string::npos);
     for (const ViewerCall& c : calls) {
         EXPECT_EQ(c.written, 4) << c.base;
     }

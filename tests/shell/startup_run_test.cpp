@@ -18,13 +18,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // One run of the program in its own staged directory with its own settings file.
 class ProgramRun {
 public:
@@ -72,8 +65,8 @@ public:
         return wait();
     }
     void signal(int sig) { kill(pid_, sig); }
-    std::string out() const { return read_all(dir_ + "/stdout.txt"); }
-    std::string err() const { return read_all(dir_ + "/stderr.txt"); }
+    std::string out() const { return testing_support::read_file(dir_ + "/stdout.txt"); }
+    std::string err() const { return testing_support::read_file(dir_ + "/stderr.txt"); }
 
 private:
     std::string dir_;
@@ -90,7 +83,7 @@ std::string write_capture(const std::string& path, int count) {
 }
 
 bool saved(const ProgramRun& r) {
-    return read_all(r.settings()).find("show%20broadcast=0") != std::string::npos;
+    return testing_support::read_file(r.settings()).find("show%20broadcast=0") != std::string::npos;
 }
 
 TEST(program, missing_font_ends_with_its_message_and_status_minus_one) {
@@ -98,7 +91,7 @@ TEST(program, missing_font_ends_with_its_message_and_status_minus_one) {
     ASSERT_EQ(unlink((r.dir() + "/font.bin").c_str()), 0);
     EXPECT_EQ(r.run({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 3)}), 255);
     EXPECT_EQ(r.err(), "Trivalon: Couldn't find font data!\n");
-    EXPECT_NE(read_all(r.settings()).find("snaplen=54"), std::string::npos);
+    EXPECT_NE(testing_support::read_file(r.settings()).find("snaplen=54"), std::string::npos);
     EXPECT_FALSE(saved(r));
 }
 
@@ -169,7 +162,7 @@ TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
                     {"strace", "-f", "-qq", "-e", "trace=rename,renameat,renameat2", "-o", trace}),
               0)
         << r.err();
-    std::istringstream lines(read_all(trace));
+    std::istringstream lines(testing_support::read_file(trace));
     int settings_renames = 0;
     int alarm_renames = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -177,8 +170,8 @@ TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
         settings_renames += done && line.find("settings.ini\"") != std::string::npos;
         alarm_renames += done && line.find("alarm.adl\"") != std::string::npos;
     }
-    EXPECT_EQ(settings_renames, 1) << read_all(trace);
-    EXPECT_EQ(alarm_renames, 1) << read_all(trace);
+    EXPECT_EQ(settings_renames, 1) << testing_support::read_file(trace);
+    EXPECT_EQ(alarm_renames, 1) << testing_support::read_file(trace);
     // The vendor column depends on the registry at build time; the counts do not.
     EXPECT_NE(r.out().find("08:00:2B:00:00:01,"), std::string::npos) << r.out();
     EXPECT_NE(r.out().find(",3000,3000,50,50\n"), std::string::npos) << r.out();

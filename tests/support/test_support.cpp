@@ -114,6 +114,19 @@ std::string run_command(const std::string& command, int* status) {
     return out;
 }
 
+std::string read_file(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::array<char, 65536> buf{};
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+            out.append(buf.data(), n);
+        }
+        std::fclose(f);
+    }
+    return out;
+}
+
 std::string make_temp_dir() {
     char templ[] = "/tmp/trivalon-test-XXXXXX";
     char* d = mkdtemp(templ);

@@ -47,6 +47,9 @@ std::string run_dir();
 // Runs a shell command; its standard output, and its exit status in *status.
 std::string run_command(const std::string& command, int* status);
 
+// The whole content of a file, byte for byte (empty when it cannot be read).
+std::string read_file(const std::string& path);
+
 // A new private temporary directory.
 std::string make_temp_dir();
 
