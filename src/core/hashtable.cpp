@@ -49,6 +49,7 @@ int32_t insert(HashTable* table, const void* key, void* value, bool copy_value) 
     // Complete the entry before linking it, so a reader of the chain sees old or new.
     entry->next = table->buckets[b];
     table->buckets[b] = entry;
+    table->occupied[b / 64] |= uint64_t{1} << (b % 64);
     table->count++;
     return 0;
 }

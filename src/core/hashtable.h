@@ -1,6 +1,7 @@
 // Chained hash table of 256 buckets whose hashing, comparison and copying are set per table.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // Behaviour of one table. Any member may be null: hash defaults to the string hash, compare to
@@ -29,6 +30,8 @@ struct HashTable {
     int32_t count;
     HashTableOps ops;
     HashEntry* buckets[HASHTABLE_BUCKETS];
+    // One bit per non-empty bucket, so that a walk over a sparse table skips the empty ones.
+    uint64_t occupied[HASHTABLE_BUCKETS / 64];
 };
 
 // A new empty table with the given functions (null ones take the defaults). Can't fail.
@@ -64,9 +67,12 @@ void hashtable_visit_ctx(const HashTable* table, void (*fn)(void* ctx, void* key
 
 // Calls f(key, value) for every entry in visit order; any callable.
 template <class F> void hashtable_each(const HashTable* table, F&& f) {
-    for (int32_t b = 0; b < HASHTABLE_BUCKETS; ++b) {
-        for (HashEntry* e = table->buckets[b]; e != nullptr; e = e->next) {
-            f(e->key, e->value);
+    for (int32_t word = 0; word < HASHTABLE_BUCKETS / 64; ++word) {
+        for (uint64_t bits = table->occupied[word]; bits != 0; bits &= bits - 1) {
+            const int32_t b = word * 64 + std::countr_zero(bits);
+            for (HashEntry* e = table->buckets[b]; e != nullptr; e = e->next) {
+                f(e->key, e->value);
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <numbers>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,14 @@ constexpr double MAP_EXTENT = 1.3;
 std::atomic<bool> minimised{false};
 std::atomic<uint64_t> drawings{0};
 QImage thumbnail; // the zoom box's drawing buffer; display mutex
+
+// The link pass' working lists, kept between drawings to save allocations; display mutex.
+struct Stroke {
+    double x0, y0, x1, y1;
+    int32_t colour, width;
+};
+std::vector<Link*> link_walk;
+std::vector<Stroke> strokes;
 
 double settings_value(const std::atomic<double>& v) {
     return v.load(std::memory_order_relaxed);
@@ -199,20 +208,41 @@ void display_draw(Network* network) {
     }
 
     // Link pass, over the nodes: each link from its source's position to its destination's.
+    // The links are gathered first and read ahead of use, since their records lie scattered
+    // through memory and a walk that waited on each in turn would cost more than the drawing.
+    link_walk.clear();
     for (ListElement* e = network->node_list->head; e != nullptr; e = e->next) {
-        auto* node = static_cast<Node*>(e->data);
-        hashtable_each(node->links, [&](void*, void* value) {
-            auto* link = static_cast<Link*>(value);
-            if (link->active == 0 && dynamic) {
-                return;
-            }
-            draw::color(link_colour_index(link->colour));
-            draw::linewidth(link_width(link->byte_rate.average, link_scale, max_width));
-            draw::move2(link->source->x, link->source->y);
-            draw::draw2(link->destination->x, link->destination->y);
-            draw::linewidth(1);
-        });
+        hashtable_each(static_cast<Node*>(e->data)->links,
+                       [](void*, void* value) { link_walk.push_back(static_cast<Link*>(value)); });
     }
+    strokes.clear();
+    constexpr size_t AHEAD = 8;
+    const size_t n = link_walk.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + AHEAD < n) {
+            const Link* next = link_walk[i + AHEAD];
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->colour);
+            __builtin_prefetch(&next->byte_rate.average);
+        }
+        if (i + AHEAD / 2 < n) {
+            __builtin_prefetch(&link_walk[i + AHEAD / 2]->destination->x);
+        }
+        const Link* link = link_walk[i];
+        if (link->active == 0 && dynamic) {
+            continue;
+        }
+        strokes.push_back(Stroke{link->source->x, link->source->y, link->destination->x,
+                                 link->destination->y, link_colour_index(link->colour),
+                                 link_width(link->byte_rate.average, link_scale, max_width)});
+    }
+    for (const Stroke& stroke : strokes) {
+        draw::color(stroke.colour);
+        draw::linewidth(stroke.width);
+        draw::move2(stroke.x0, stroke.y0);
+        draw::draw2(stroke.x1, stroke.y1);
+    }
+    draw::linewidth(1);
     draw::flush();
 }
 

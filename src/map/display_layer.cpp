@@ -10,9 +10,14 @@
 
 #include <QTransform>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -83,6 +88,17 @@ std::vector<Glyph>& font() {
     return glyphs;
 }
 
+// How far the strokes of any glyph reach, in font units: x beyond the glyph's own box
+// [0, advance], and y.
+struct FontReach {
+    double before = 0, after = 0, top = 0, bottom = 0;
+};
+
+FontReach& font_reach() {
+    static FontReach reach;
+    return reach;
+}
+
 void update_projection(Layer& l) {
     const double sx = l.width / (l.right - l.left);
     const double sy = l.height / (l.top - l.bottom);
@@ -107,20 +123,50 @@ Raster raster(Layer& l) {
                   0xFF000000u | draw::colour_of(l.colour)};
 }
 
-// Mixes colour into the pixel with coverage a of 256.
+// Mixes colour into the pixel with coverage a of 256: exact at both ends (0 keeps the pixel, 256
+// gives the colour), with no branch, because coverages along a line change at random.
 inline void blend(uint32_t* p, uint32_t colour, uint32_t a) {
-    if (a >= 256) {
-        *p = colour;
-        return;
-    }
-    if (a == 0) {
-        return;
-    }
     const uint32_t d = *p;
     const uint32_t rb = ((d & 0xFF00FF) * (256 - a) + (colour & 0xFF00FF) * a) >> 8 & 0xFF00FF;
     const uint32_t g = ((d & 0x00FF00) * (256 - a) + (colour & 0x00FF00) * a) >> 8 & 0x00FF00;
     *p = 0xFF000000u | rb | g;
 }
+
+// Mixes colour into two pixels at once, with coverages a and b of 256: the same arithmetic as
+// blend, four channels of two pixels side by side in 16-bit lanes.
+#if defined(__SSE2__)
+struct Paint {
+    __m128i lanes; // the colour's channels, twice
+    explicit Paint(uint32_t colour)
+        : lanes(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)),
+                                  _mm_setzero_si128())) {}
+};
+
+inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
+    __m128i d = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(*p)),
+                                   _mm_cvtsi32_si128(static_cast<int32_t>(*q)));
+    d = _mm_unpacklo_epi8(d, _mm_setzero_si128());
+    __m128i w = _mm_cvtsi32_si128(static_cast<int32_t>(a | b << 16));
+    w = _mm_unpacklo_epi16(w, w);
+    w = _mm_unpacklo_epi32(w, w); // a a a a b b b b
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), w);
+    __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(paint.lanes, w));
+    mixed = _mm_srli_epi16(mixed, 8);
+    mixed = _mm_packus_epi16(mixed, mixed);
+    *p = 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
+    *q = 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
+}
+#else
+struct Paint {
+    uint32_t colour;
+    explicit Paint(uint32_t c) : colour(c) {}
+};
+
+inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
+    blend(p, paint.colour, a);
+    blend(q, paint.colour, b);
+}
+#endif
 
 // Cuts the segment to the box [lo_x, hi_x] × [lo_y, hi_y] (Liang-Barsky). False when nothing
 // of it is inside.
@@ -152,6 +198,140 @@ bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi
     return true;
 }
 
+// 16.16 fixed point of v, rounded to nearest.
+inline int64_t to_fixed(double v) {
+    const double f = v * 65536.0;
+    return static_cast<int64_t>(f >= 0 ? f + 0.5 : f - 0.5);
+}
+
+// How many steps ahead a steep line asks for its pixels. Each step of a steep line lands on a
+// new row, a page away from the last, where the hardware's prefetchers do not follow.
+constexpr int32_t PREFETCH_AHEAD = 12;
+
+// The steps of a line from major position xs to xe, its run centre starting at centre and moving
+// by step per position (16.16 fixed point, minor axis).
+struct Steps {
+    uint32_t* bits;
+    ptrdiff_t major_step, minor_step;
+    int32_t minor_limit;
+    int32_t xs, xe;
+    int64_t centre, step;
+    bool steep;
+};
+
+// Unchecked steps are known to stay inside the drawing area; checked ones test each pixel
+// against the minor axis' bounds. Everything the loop reads is copied to locals first: the
+// pixel stores could otherwise alias the integer members and force them to be reloaded.
+template <bool Checked> void thin_steps(const Steps& s, uint32_t colour) {
+    uint32_t* const bits = s.bits;
+    const ptrdiff_t major = s.major_step, minor = s.minor_step;
+    const int64_t limit = s.minor_limit, step = s.step;
+    const int32_t xe = s.xe;
+    const int32_t prefetch_end = s.steep ? xe - PREFETCH_AHEAD : INT32_MIN;
+    const Paint paint(colour);
+    int64_t centre = s.centre - (1 << 15); // measure from pixel centres
+    for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
+        const int64_t i = centre >> 16;
+        const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
+        uint32_t* column = bits + x * major;
+        if (x <= prefetch_end) {
+            const int64_t ahead = (centre + PREFETCH_AHEAD * step) >> 16;
+            if (!Checked || static_cast<uint64_t>(ahead) < static_cast<uint64_t>(limit)) {
+                __builtin_prefetch(column + PREFETCH_AHEAD * major + ahead, 1);
+            }
+        }
+        if (!Checked || static_cast<uint64_t>(i) < static_cast<uint64_t>(limit - 1)) {
+            uint32_t* p = column + i * minor;
+            blend2(p, p + minor, paint, 256 - f, f);
+            continue;
+        }
+        if (static_cast<uint64_t>(i) < static_cast<uint64_t>(limit)) {
+            blend(column + i * minor, colour, 256 - f);
+        }
+        if (static_cast<uint64_t>(i + 1) < static_cast<uint64_t>(limit)) {
+            blend(column + (i + 1) * minor, colour, f);
+        }
+    }
+}
+
+template <bool Checked> void thick_steps(const Steps& s, int64_t half, uint32_t colour) {
+    uint32_t* const bits = s.bits;
+    const ptrdiff_t major = s.major_step, minor = s.minor_step;
+    const int64_t limit = s.minor_limit, step = s.step;
+    const int32_t xe = s.xe;
+    const int32_t prefetch_end = s.steep ? xe - PREFETCH_AHEAD : INT32_MIN;
+    const Paint paint(colour);
+    auto put = [&](uint32_t* column, int64_t i, int64_t coverage) {
+        if (!Checked || static_cast<uint64_t>(i) < static_cast<uint64_t>(limit)) {
+            blend(column + i * minor, colour, static_cast<uint32_t>(coverage));
+        }
+    };
+    int64_t centre = s.centre;
+    for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
+        const int64_t top = centre - half, bottom = centre + half;
+        const int64_t first = top >> 16, last = bottom >> 16;
+        uint32_t* column = bits + x * major;
+        if (x <= prefetch_end) {
+            const int64_t ahead = (top + PREFETCH_AHEAD * step) >> 16;
+            if (!Checked || static_cast<uint64_t>(ahead) < static_cast<uint64_t>(limit)) {
+                __builtin_prefetch(column + PREFETCH_AHEAD * major + ahead, 1);
+            }
+        }
+        if (first == last) {
+            put(column, first, (bottom - top) >> 8);
+            continue;
+        }
+        const auto first_cover = static_cast<uint32_t>((((first + 1) << 16) - top) >> 8);
+        const auto last_cover = static_cast<uint32_t>((bottom - (last << 16)) >> 8);
+        if (Checked) {
+            put(column, first, first_cover);
+            put(column, last, last_cover);
+        } else {
+            blend2(column + first * minor, column + last * minor, paint, first_cover, last_cover);
+        }
+        const int64_t from = Checked ? std::max<int64_t>(first + 1, 0) : first + 1;
+        const int64_t to = Checked ? std::min<int64_t>(last - 1, limit - 1) : last - 1;
+        for (int64_t i = from; i <= to; ++i) {
+            column[i * minor] = colour;
+        }
+    }
+}
+
+// A one-pixel line between two pixel positions at least INSIDE_MARGIN from every edge of the
+// drawing area: Wu's method with no clipping, for the many short strokes of text.
+constexpr double INSIDE_MARGIN = 3;
+
+void thin_line_inside(const Raster& r, Point p0, Point p1) {
+    double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
+    const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+    if (steep) {
+        std::swap(x0, y0);
+        std::swap(x1, y1);
+    }
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    // Both ends are positive here, so truncation is the floor.
+    const auto xs = static_cast<int32_t>(x0 + 0.5);
+    const auto xe = static_cast<int32_t>(x1 - 0.5);
+    if (xs > xe) {
+        return;
+    }
+    const double gradient = (y1 - y0) / (x1 - x0);
+    Steps s{};
+    s.bits = r.bits;
+    s.major_step = steep ? r.stride : 1;
+    s.minor_step = steep ? 1 : r.stride;
+    s.minor_limit = steep ? r.width : r.height;
+    s.xs = xs;
+    s.xe = xe;
+    s.centre = to_fixed(y0 + gradient * (xs + 0.5 - x0));
+    s.step = to_fixed(gradient);
+    s.steep = false; // too short to gain from asking ahead
+    thin_steps<false>(s, r.colour);
+}
+
 // A line of the given width between two pixel positions, anti-aliased, stepping along its
 // major axis: each step covers a run across the minor axis as long as the line is thick in
 // that direction (width / cos of the slope), its two end pixels partly. The ends of the line
@@ -179,57 +359,25 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
     const double gradient = dx == 0 ? 0 : (y1 - y0) / dx;
     const double half = width <= 1 ? 0.5 : width / 2 * std::sqrt(1 + gradient * gradient);
     const int32_t major_limit = steep ? r.height : r.width;
-    const int32_t minor_limit = steep ? r.width : r.height;
     // Steps at pixel centres (i + 0.5) from x0 to x1.
-    const auto xs = std::max(0, static_cast<int32_t>(std::floor(x0 + 0.5)));
-    const auto xe = std::min(major_limit - 1, static_cast<int32_t>(std::floor(x1 - 0.5)));
-    const ptrdiff_t minor_step = steep ? 1 : r.stride;
-    const ptrdiff_t major_step = steep ? r.stride : 1;
-    // 16.16 fixed point from here: the run's edges and their coverage in 1/256.
-    constexpr double ONE = 65536.0;
-    int64_t centre = std::llround((y0 + gradient * (xs + 0.5 - x0)) * ONE);
-    const int64_t step = std::llround(gradient * ONE);
-    const int64_t half_fixed = std::llround(half * ONE);
-    const uint32_t colour = r.colour;
-    auto put = [&](uint32_t* column, int64_t i, int64_t coverage) {
-        if (static_cast<uint64_t>(i) < static_cast<uint64_t>(minor_limit)) {
-            blend(column + i * minor_step, colour, static_cast<uint32_t>(coverage));
-        }
-    };
+    Steps s{};
+    s.bits = r.bits;
+    s.major_step = steep ? r.stride : 1;
+    s.minor_step = steep ? 1 : r.stride;
+    s.minor_limit = steep ? r.width : r.height;
+    s.xs = std::max(0, static_cast<int32_t>(std::floor(x0 + 0.5)));
+    s.xe = std::min(major_limit - 1, static_cast<int32_t>(std::floor(x1 - 0.5)));
+    s.centre = to_fixed(y0 + gradient * (s.xs + 0.5 - x0));
+    s.step = to_fixed(gradient);
+    s.steep = steep;
     if (width <= 1) {
         // One pixel thick: two pixels per step sharing the line by its distance from their
         // centres (Wu's method), so diagonals keep the weight of a one-pixel pen.
-        centre -= 1 << 15; // measure from pixel centres
-        for (int32_t x = xs; x <= xe; ++x, centre += step) {
-            const int64_t i = centre >> 16;
-            const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
-            uint32_t* column = r.bits + x * major_step;
-            if (static_cast<uint64_t>(i) < static_cast<uint64_t>(minor_limit - 1)) {
-                uint32_t* p = column + i * minor_step;
-                blend(p, colour, 256 - f);
-                blend(p + minor_step, colour, f);
-            } else {
-                put(column, i, 256 - f);
-                put(column, i + 1, f);
-            }
-        }
-        return;
-    }
-    for (int32_t x = xs; x <= xe; ++x, centre += step) {
-        const int64_t top = centre - half_fixed, bottom = centre + half_fixed;
-        const int64_t first = top >> 16, last = bottom >> 16;
-        uint32_t* column = r.bits + x * major_step;
-        if (first == last) {
-            put(column, first, (bottom - top) >> 8);
-            continue;
-        }
-        put(column, first, (((first + 1) << 16) - top) >> 8);
-        const int64_t from = std::max<int64_t>(first + 1, 0);
-        const int64_t to = std::min<int64_t>(last - 1, minor_limit - 1);
-        for (int64_t i = from; i <= to; ++i) {
-            column[i * minor_step] = colour;
-        }
-        put(column, last, (bottom - (last << 16)) >> 8);
+        inside ? thin_steps<false>(s, r.colour) : thin_steps<true>(s, r.colour);
+    } else {
+        const int64_t half_fixed = to_fixed(half);
+        inside ? thick_steps<false>(s, half_fixed, r.colour)
+               : thick_steps<true>(s, half_fixed, r.colour);
     }
 }
 
@@ -348,17 +496,30 @@ void disc(const Raster& r, double cx, double cy, double rad) {
         const auto xe =
             std::min(r.width - 1, static_cast<int32_t>(std::floor(cx + half_out - 0.5)));
         uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
-        for (int32_t x = xs; x <= xe; ++x) {
-            const double dx = x + 0.5 - cx;
-            if (half_in >= 0 && std::abs(dx) <= half_in) {
-                row[x] = r.colour;
-                continue;
+        // Pixels whose centres lie within half_in of the centre line are wholly inside.
+        int32_t fs = xe + 1, fe = xe;
+        if (half_in >= 0) {
+            fs = std::max(xs, static_cast<int32_t>(std::ceil(cx - half_in - 0.5)));
+            fe = std::min(xe, static_cast<int32_t>(std::floor(cx + half_in - 0.5)));
+            if (fs > fe) {
+                fs = xe + 1;
+                fe = xe;
             }
+        }
+        auto rim = [&](int32_t x) {
+            const double dx = x + 0.5 - cx;
             const double coverage = rad + 0.5 - std::sqrt(dx * dx + dy * dy);
             if (coverage > 0) {
                 blend(row + x, r.colour,
                       static_cast<uint32_t>(std::min(coverage, 1.0) * 256 + 0.5));
             }
+        };
+        for (int32_t x = xs; x < fs; ++x) {
+            rim(x);
+        }
+        std::fill(row + fs, row + fe + 1, r.colour);
+        for (int32_t x = std::max(fe + 1, fs); x <= xe; ++x) {
+            rim(x);
         }
     }
 }
@@ -491,7 +652,19 @@ bool font_load(const char* path) {
     if (glyphs.empty()) {
         return false;
     }
+    FontReach reach;
+    for (const Glyph& glyph : glyphs) {
+        for (const Segment& segment : glyph.segments) {
+            for (const Point& p : {segment.a, segment.b}) {
+                reach.before = std::max(reach.before, -p.x);
+                reach.after = std::max(reach.after, p.x - glyph.advance);
+                reach.top = std::min(reach.top, p.y);
+                reach.bottom = std::max(reach.bottom, p.y);
+            }
+        }
+    }
     font() = std::move(glyphs);
+    font_reach() = reach;
     return true;
 }
 
@@ -647,23 +820,42 @@ void hcharstr(const char* text) {
     const Affine glyph_to_world = Affine{sx, 0, 0, -sy, 0, HERSHEY_BASELINE * sy}.then(
         Affine{m.a, m.b, m.c, m.d, l.point.x, l.point.y});
     const Affine to_pixels = glyph_to_world.then(l.projection);
-    const bool drawing = !l.image.isNull();
-    const Raster r = drawing ? raster(l) : Raster{};
-    double pen_x = 0;
+    double advance = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
-        if (index < 0 || index >= static_cast<int32_t>(glyphs.size())) {
-            continue;
+        if (index >= 0 && index < static_cast<int32_t>(glyphs.size())) {
+            advance += glyphs[index].advance;
         }
-        const Glyph& g = glyphs[index];
-        if (drawing) {
-            for (const Segment& s : g.segments) {
-                stepped_line(r, to_pixels.map(Point{pen_x + s.a.x, s.a.y}),
-                             to_pixels.map(Point{pen_x + s.b.x, s.b.y}), 1);
-            }
-        }
-        pen_x += g.advance;
     }
+    if (!l.image.isNull()) {
+        const Raster r = raster(l);
+        // Text wholly inside the drawing area (the usual case) skips every per-stroke check.
+        const FontReach& reach = font_reach();
+        bool inside = true;
+        for (const Point corner : {Point{-reach.before, reach.top},
+                                   Point{advance + reach.after, reach.top},
+                                   Point{-reach.before, reach.bottom},
+                                   Point{advance + reach.after, reach.bottom}}) {
+            const Point p = to_pixels.map(corner);
+            inside = inside && p.x >= INSIDE_MARGIN && p.y >= INSIDE_MARGIN &&
+                     p.x <= r.width - INSIDE_MARGIN && p.y <= r.height - INSIDE_MARGIN;
+        }
+        double pen = 0;
+        for (const char* c = text; *c != '\0'; ++c) {
+            const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
+            if (index < 0 || index >= static_cast<int32_t>(glyphs.size())) {
+                continue;
+            }
+            const Glyph& g = glyphs[index];
+            for (const Segment& s : g.segments) {
+                const Point a = to_pixels.map(Point{pen + s.a.x, s.a.y});
+                const Point b = to_pixels.map(Point{pen + s.b.x, s.b.y});
+                inside ? thin_line_inside(r, a, b) : stepped_line(r, a, b, 1);
+            }
+            pen += g.advance;
+        }
+    }
+    const double pen_x = advance;
     l.point = glyph_to_world.map(Point{pen_x, HERSHEY_BASELINE});
 }
 
