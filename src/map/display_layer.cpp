@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -105,6 +104,17 @@ void update_projection(Layer& l) {
     l.projection = Affine{sx, 0, 0, -sy, -l.left * sx, l.top * sy};
 }
 
+// Pixels per row of the map for a drawing area width pixels wide: whole cache lines, and never
+// a multiple of 1 KiB, because rows a power of two apart make a steep line's pixels collide in
+// the cache and each read of a row wait on the write to the row before it.
+int32_t row_pixels(int32_t width) {
+    int32_t pixels = (width + 15) / 16 * 16;
+    if (pixels * 4 % 1024 == 0) {
+        pixels += 16;
+    }
+    return pixels;
+}
+
 bool colour_ok(int32_t index) {
     return index >= 0 && index < 256;
 }
@@ -156,6 +166,21 @@ inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uin
     *p = 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
     *q = 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
 }
+
+// The same for p[0] and p[1], read and written together.
+inline void blend_pair(uint32_t* p, const Paint& paint, uint32_t a, uint32_t b) {
+    __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    d = _mm_unpacklo_epi8(d, _mm_setzero_si128());
+    __m128i w = _mm_cvtsi32_si128(static_cast<int32_t>(a | b << 16));
+    w = _mm_unpacklo_epi16(w, w);
+    w = _mm_unpacklo_epi32(w, w);
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), w);
+    __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(paint.lanes, w));
+    mixed = _mm_srli_epi16(mixed, 8);
+    mixed = _mm_packus_epi16(mixed, mixed);
+    mixed = _mm_or_si128(mixed, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mixed);
+}
 #else
 struct Paint {
     uint32_t colour;
@@ -165,6 +190,10 @@ struct Paint {
 inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
     blend(p, paint.colour, a);
     blend(q, paint.colour, b);
+}
+
+inline void blend_pair(uint32_t* p, const Paint& paint, uint32_t a, uint32_t b) {
+    blend2(p, p + 1, paint, a, b);
 }
 #endif
 
@@ -204,10 +233,6 @@ inline int64_t to_fixed(double v) {
     return static_cast<int64_t>(f >= 0 ? f + 0.5 : f - 0.5);
 }
 
-// How many steps ahead a steep line asks for its pixels. Each step of a steep line lands on a
-// new row, a page away from the last, where the hardware's prefetchers do not follow.
-constexpr int32_t PREFETCH_AHEAD = 12;
-
 // The steps of a line from major position xs to xe, its run centre starting at centre and moving
 // by step per position (16.16 fixed point, minor axis).
 struct Steps {
@@ -216,30 +241,23 @@ struct Steps {
     int32_t minor_limit;
     int32_t xs, xe;
     int64_t centre, step;
-    bool steep;
 };
 
 // Unchecked steps are known to stay inside the drawing area; checked ones test each pixel
 // against the minor axis' bounds. Everything the loop reads is copied to locals first: the
 // pixel stores could otherwise alias the integer members and force them to be reloaded.
-template <bool Checked> void thin_steps(const Steps& s, uint32_t colour) {
+void thin_steps(const Steps& s, uint32_t colour) {
+    constexpr bool Checked = true;
     uint32_t* const bits = s.bits;
     const ptrdiff_t major = s.major_step, minor = s.minor_step;
     const int64_t limit = s.minor_limit, step = s.step;
     const int32_t xe = s.xe;
-    const int32_t prefetch_end = s.steep ? xe - PREFETCH_AHEAD : INT32_MIN;
     const Paint paint(colour);
     int64_t centre = s.centre - (1 << 15); // measure from pixel centres
     for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
         const int64_t i = centre >> 16;
         const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
         uint32_t* column = bits + x * major;
-        if (x <= prefetch_end) {
-            const int64_t ahead = (centre + PREFETCH_AHEAD * step) >> 16;
-            if (!Checked || static_cast<uint64_t>(ahead) < static_cast<uint64_t>(limit)) {
-                __builtin_prefetch(column + PREFETCH_AHEAD * major + ahead, 1);
-            }
-        }
         if (!Checked || static_cast<uint64_t>(i) < static_cast<uint64_t>(limit - 1)) {
             uint32_t* p = column + i * minor;
             blend2(p, p + minor, paint, 256 - f, f);
@@ -254,12 +272,12 @@ template <bool Checked> void thin_steps(const Steps& s, uint32_t colour) {
     }
 }
 
-template <bool Checked> void thick_steps(const Steps& s, int64_t half, uint32_t colour) {
+void thick_steps(const Steps& s, int64_t half, uint32_t colour) {
+    constexpr bool Checked = true;
     uint32_t* const bits = s.bits;
     const ptrdiff_t major = s.major_step, minor = s.minor_step;
     const int64_t limit = s.minor_limit, step = s.step;
     const int32_t xe = s.xe;
-    const int32_t prefetch_end = s.steep ? xe - PREFETCH_AHEAD : INT32_MIN;
     const Paint paint(colour);
     auto put = [&](uint32_t* column, int64_t i, int64_t coverage) {
         if (!Checked || static_cast<uint64_t>(i) < static_cast<uint64_t>(limit)) {
@@ -271,12 +289,6 @@ template <bool Checked> void thick_steps(const Steps& s, int64_t half, uint32_t 
         const int64_t top = centre - half, bottom = centre + half;
         const int64_t first = top >> 16, last = bottom >> 16;
         uint32_t* column = bits + x * major;
-        if (x <= prefetch_end) {
-            const int64_t ahead = (top + PREFETCH_AHEAD * step) >> 16;
-            if (!Checked || static_cast<uint64_t>(ahead) < static_cast<uint64_t>(limit)) {
-                __builtin_prefetch(column + PREFETCH_AHEAD * major + ahead, 1);
-            }
-        }
         if (first == last) {
             put(column, first, (bottom - top) >> 8);
             continue;
@@ -294,6 +306,56 @@ template <bool Checked> void thick_steps(const Steps& s, int64_t half, uint32_t 
         for (int64_t i = from; i <= to; ++i) {
             column[i * minor] = colour;
         }
+    }
+}
+
+// The unchecked steps of the two directions, each with its minor step fixed: a steep line's
+// two pixels of a step are neighbours in a row, a shallow line's lie a row apart.
+template <bool Steep> void thin_inside(const Steps& s, uint32_t colour) {
+    uint32_t* const bits = s.bits;
+    const ptrdiff_t stride = Steep ? s.major_step : s.minor_step;
+    const int64_t step = s.step;
+    const int32_t xe = s.xe;
+    const Paint paint(colour);
+    int64_t centre = s.centre - (1 << 15); // measure from pixel centres
+    for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
+        const int64_t i = centre >> 16;
+        const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
+        if (Steep) {
+            blend_pair(bits + x * stride + i, paint, 256 - f, f);
+        } else {
+            uint32_t* p = bits + i * stride + x;
+            blend2(p, p + stride, paint, 256 - f, f);
+        }
+    }
+}
+
+// Lines at least two pixels thick: the full pixels between a step's two partial ends number n
+// or n + 1, n fixed by the thickness, so the run is n stores and one more that lands either
+// on the last full pixel or, rewriting it unchanged, on the partial end. No branch depends on
+// where the run starts.
+template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t colour) {
+    uint32_t* const bits = s.bits;
+    const ptrdiff_t stride = Steep ? s.major_step : s.minor_step;
+    const ptrdiff_t minor = Steep ? 1 : stride;
+    const int64_t step = s.step;
+    const int32_t xe = s.xe;
+    const Paint paint(colour);
+    const int64_t n = ((2 * half) >> 16) - 1;
+    int64_t centre = s.centre;
+    for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
+        const int64_t top = centre - half, bottom = centre + half;
+        const int64_t first = top >> 16, last = bottom >> 16;
+        uint32_t* column = Steep ? bits + x * stride : bits + x;
+        uint32_t* head = column + first * minor;
+        uint32_t* tail = column + last * minor;
+        blend2(head, tail, paint, static_cast<uint32_t>((((first + 1) << 16) - top) >> 8),
+               static_cast<uint32_t>((bottom - (last << 16)) >> 8));
+        for (int64_t k = 1; k <= n; ++k) {
+            head[k * minor] = colour;
+        }
+        uint32_t* extra = head + (n + 1) * minor;
+        *extra = extra == tail ? *tail : colour;
     }
 }
 
@@ -328,8 +390,7 @@ void thin_line_inside(const Raster& r, Point p0, Point p1) {
     s.xe = xe;
     s.centre = to_fixed(y0 + gradient * (xs + 0.5 - x0));
     s.step = to_fixed(gradient);
-    s.steep = false; // too short to gain from asking ahead
-    thin_steps<false>(s, r.colour);
+    steep ? thin_inside<true>(s, r.colour) : thin_inside<false>(s, r.colour);
 }
 
 // A line of the given width between two pixel positions, anti-aliased, stepping along its
@@ -369,15 +430,22 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
     s.xe = std::min(major_limit - 1, static_cast<int32_t>(std::floor(x1 - 0.5)));
     s.centre = to_fixed(y0 + gradient * (s.xs + 0.5 - x0));
     s.step = to_fixed(gradient);
-    s.steep = steep;
     if (width <= 1) {
         // One pixel thick: two pixels per step sharing the line by its distance from their
         // centres (Wu's method), so diagonals keep the weight of a one-pixel pen.
-        inside ? thin_steps<false>(s, r.colour) : thin_steps<true>(s, r.colour);
+        if (!inside) {
+            thin_steps(s, r.colour);
+        } else {
+            steep ? thin_inside<true>(s, r.colour) : thin_inside<false>(s, r.colour);
+        }
     } else {
         const int64_t half_fixed = to_fixed(half);
-        inside ? thick_steps<false>(s, half_fixed, r.colour)
-               : thick_steps<true>(s, half_fixed, r.colour);
+        if (!inside) {
+            thick_steps(s, half_fixed, r.colour);
+        } else {
+            steep ? thick_inside<true>(s, half_fixed, r.colour)
+                  : thick_inside<false>(s, half_fixed, r.colour);
+        }
     }
 }
 
@@ -594,7 +662,7 @@ void open(int32_t width, int32_t height) {
     Layer& l = layer();
     width = std::max(width, 1);
     height = std::max(height, 1);
-    l.image = QImage(width, height, QImage::Format_RGB32);
+    l.image = QImage(row_pixels(width), height, QImage::Format_RGB32);
     l.image.fill(Qt::black);
     l.width = width;
     l.height = height;
@@ -617,8 +685,8 @@ void resize(int32_t width, int32_t height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (l.image.isNull() || width > l.image.width() || height > l.image.height()) {
-        QImage grown(std::max(width, l.image.width()), std::max(height, l.image.height()),
-                     QImage::Format_RGB32);
+        QImage grown(row_pixels(std::max(width, l.image.width())),
+                     std::max(height, l.image.height()), QImage::Format_RGB32);
         grown.fill(Qt::black);
         l.image = grown;
     }
@@ -832,10 +900,9 @@ void hcharstr(const char* text) {
         // Text wholly inside the drawing area (the usual case) skips every per-stroke check.
         const FontReach& reach = font_reach();
         bool inside = true;
-        for (const Point corner : {Point{-reach.before, reach.top},
-                                   Point{advance + reach.after, reach.top},
-                                   Point{-reach.before, reach.bottom},
-                                   Point{advance + reach.after, reach.bottom}}) {
+        for (const Point corner :
+             {Point{-reach.before, reach.top}, Point{advance + reach.after, reach.top},
+              Point{-reach.before, reach.bottom}, Point{advance + reach.after, reach.bottom}}) {
             const Point p = to_pixels.map(corner);
             inside = inside && p.x >= INSIDE_MARGIN && p.y >= INSIDE_MARGIN &&
                      p.x <= r.width - INSIDE_MARGIN && p.y <= r.height - INSIDE_MARGIN;
