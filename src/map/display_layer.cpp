@@ -39,6 +39,7 @@ struct Point {
 };
 struct Segment {
     Point a, b;
+    bool joined; // a is the previous segment's b
 };
 
 struct Glyph {
@@ -87,6 +88,18 @@ std::vector<Glyph>& font() {
     return glyphs;
 }
 
+// The font with each stroke simplified to within a fraction of a pixel at the scale text is
+// drawn: small map labels would otherwise spend most of their strokes on curves a pixel across.
+struct SimplifiedFont {
+    double pixels_per_unit = 0;
+    std::vector<Glyph> glyphs;
+};
+
+SimplifiedFont& simplified_font() {
+    static SimplifiedFont f;
+    return f;
+}
+
 // How far the strokes of any glyph reach, in font units: x beyond the glyph's own box
 // [0, advance], and y.
 struct FontReach {
@@ -96,6 +109,91 @@ struct FontReach {
 FontReach& font_reach() {
     static FontReach reach;
     return reach;
+}
+
+// Strokes stray from the font by at most this many pixels when simplified.
+constexpr double STROKE_TOLERANCE = 0.25;
+
+double distance_to_segment(Point p, Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Douglas-Peucker: marks the points of chain[from..to] that must stay for every dropped one to
+// lie within tolerance of what remains.
+void keep_points(const std::vector<Point>& chain, size_t from, size_t to, double tolerance,
+                 std::vector<bool>* keep) {
+    if (to <= from + 1) {
+        return;
+    }
+    double worst = -1;
+    size_t at = from;
+    for (size_t i = from + 1; i < to; ++i) {
+        const double d = distance_to_segment(chain[i], chain[from], chain[to]);
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    if (worst > tolerance) {
+        (*keep)[at] = true;
+        keep_points(chain, from, at, tolerance, keep);
+        keep_points(chain, at, to, tolerance, keep);
+    }
+}
+
+Glyph simplify(const Glyph& glyph, double tolerance) {
+    Glyph out;
+    out.advance = glyph.advance;
+    auto flush = [&](const std::vector<Point>& chain) {
+        std::vector<bool> keep(chain.size(), false);
+        keep.front() = keep.back() = true;
+        keep_points(chain, 0, chain.size() - 1, tolerance, &keep);
+        bool first = true;
+        Point last = chain.front();
+        for (size_t i = 1; i < chain.size(); ++i) {
+            if (keep[i]) {
+                out.segments.push_back(Segment{last, chain[i], !first});
+                last = chain[i];
+                first = false;
+            }
+        }
+    };
+    std::vector<Point> chain;
+    for (const Segment& s : glyph.segments) {
+        if (!s.joined && !chain.empty()) {
+            flush(chain);
+            chain.clear();
+        }
+        if (chain.empty()) {
+            chain.push_back(s.a);
+        }
+        chain.push_back(s.b);
+    }
+    if (!chain.empty()) {
+        flush(chain);
+    }
+    return out;
+}
+
+// The glyphs to draw at a scale, simplified anew when the scale moves by more than a tenth.
+const std::vector<Glyph>& glyphs_at(double pixels_per_unit) {
+    SimplifiedFont& f = simplified_font();
+    const double tolerance = STROKE_TOLERANCE / pixels_per_unit;
+    if (!(tolerance > 0.05) || !std::isfinite(tolerance)) {
+        return font(); // large text: every stroke counts
+    }
+    if (f.glyphs.empty() || std::abs(f.pixels_per_unit / pixels_per_unit - 1) > 0.1) {
+        f.glyphs.clear();
+        for (const Glyph& g : font()) {
+            f.glyphs.push_back(simplify(g, tolerance));
+        }
+        f.pixels_per_unit = pixels_per_unit;
+    }
+    return f.glyphs;
 }
 
 void update_projection(Layer& l) {
@@ -197,6 +295,33 @@ inline void blend_pair(uint32_t* p, const Paint& paint, uint32_t a, uint32_t b) 
 }
 #endif
 
+// Floor and ceiling of pixel positions without a library call; positions far off the map (a
+// deep zoom) are held to a range that still converts.
+constexpr double FAR_PIXELS = 1e9;
+inline int32_t floor_int(double v) {
+    v = std::clamp(v, -FAR_PIXELS, FAR_PIXELS);
+    const auto t = static_cast<int32_t>(v);
+    return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+inline int32_t ceil_int(double v) {
+    v = std::clamp(v, -FAR_PIXELS, FAR_PIXELS);
+    const auto t = static_cast<int32_t>(v);
+    return t + (v > static_cast<double>(t) ? 1 : 0);
+}
+
+// Sets n pixels from p to colour, four at a time.
+inline void fill_pixels(uint32_t* p, ptrdiff_t n, uint32_t colour) {
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+    for (; n >= 4; n -= 4, p += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+    }
+#endif
+    for (; n > 0; --n) {
+        *p++ = colour;
+    }
+}
+
 // Cuts the segment to the box [lo_x, hi_x] × [lo_y, hi_y] (Liang-Barsky). False when nothing
 // of it is inside.
 bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi_y) {
@@ -229,8 +354,9 @@ bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi
 
 // 16.16 fixed point of v, rounded to nearest.
 inline int64_t to_fixed(double v) {
-    const double f = v * 65536.0;
-    return static_cast<int64_t>(f >= 0 ? f + 0.5 : f - 0.5);
+    const double f = v * 65536.0 + 0.5;
+    const auto t = static_cast<int64_t>(f);
+    return t - (f < static_cast<double>(t) ? 1 : 0);
 }
 
 // The steps of a line from major position xs to xe, its run centre starting at centre and moving
@@ -334,14 +460,15 @@ template <bool Steep> void thin_inside(const Steps& s, uint32_t colour) {
 // or n + 1, n fixed by the thickness, so the run is n stores and one more that lands either
 // on the last full pixel or, rewriting it unchanged, on the partial end. No branch depends on
 // where the run starts.
-template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t colour) {
+template <bool Steep, int N> void thick_inside(const Steps& s, int64_t half, uint32_t colour) {
     uint32_t* const bits = s.bits;
     const ptrdiff_t stride = Steep ? s.major_step : s.minor_step;
     const ptrdiff_t minor = Steep ? 1 : stride;
     const int64_t step = s.step;
     const int32_t xe = s.xe;
     const Paint paint(colour);
-    const int64_t n = ((2 * half) >> 16) - 1;
+    // N > 0 fixes the count at compile time for the common thicknesses.
+    const int64_t n = N > 0 ? N : ((2 * half) >> 16) - 1;
     int64_t centre = s.centre;
     for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
         const int64_t top = centre - half, bottom = centre + half;
@@ -359,38 +486,53 @@ template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t c
     }
 }
 
+template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t colour) {
+    switch (((2 * half) >> 16) - 1) {
+    case 1:
+        thick_inside<Steep, 1>(s, half, colour);
+        break;
+    case 2:
+        thick_inside<Steep, 2>(s, half, colour);
+        break;
+    case 3:
+        thick_inside<Steep, 3>(s, half, colour);
+        break;
+    default:
+        thick_inside<Steep, 0>(s, half, colour);
+        break;
+    }
+}
+
 // A one-pixel line between two pixel positions at least INSIDE_MARGIN from every edge of the
 // drawing area: Wu's method with no clipping, for the many short strokes of text.
 constexpr double INSIDE_MARGIN = 3;
 
 void thin_line_inside(const Raster& r, Point p0, Point p1) {
-    double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
-    const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
-    if (steep) {
-        std::swap(x0, y0);
-        std::swap(x1, y1);
-    }
-    if (x0 > x1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
+    // Text strokes turn every way at random, so the choices here are selects, not branches.
+    const bool steep = std::abs(p1.y - p0.y) > std::abs(p1.x - p0.x);
+    const double u0 = steep ? p0.y : p0.x, v0 = steep ? p0.x : p0.y;
+    const double u1 = steep ? p1.y : p1.x, v1 = steep ? p1.x : p1.y;
+    const bool flip = u0 > u1;
+    const double us = flip ? u1 : u0, vs = flip ? v1 : v0;
+    const double ue = flip ? u0 : u1, ve = flip ? v0 : v1;
     // Both ends are positive here, so truncation is the floor.
-    const auto xs = static_cast<int32_t>(x0 + 0.5);
-    const auto xe = static_cast<int32_t>(x1 - 0.5);
+    const auto xs = static_cast<int32_t>(us + 0.5);
+    const auto xe = static_cast<int32_t>(ue - 0.5);
     if (xs > xe) {
         return;
     }
-    const double gradient = (y1 - y0) / (x1 - x0);
-    Steps s{};
-    s.bits = r.bits;
-    s.major_step = steep ? r.stride : 1;
-    s.minor_step = steep ? 1 : r.stride;
-    s.minor_limit = steep ? r.width : r.height;
-    s.xs = xs;
-    s.xe = xe;
-    s.centre = to_fixed(y0 + gradient * (xs + 0.5 - x0));
-    s.step = to_fixed(gradient);
-    steep ? thin_inside<true>(s, r.colour) : thin_inside<false>(s, r.colour);
+    const double gradient = (ve - vs) / (ue - us);
+    const ptrdiff_t major = steep ? r.stride : 1;
+    const ptrdiff_t minor = steep ? 1 : r.stride;
+    const Paint paint(r.colour);
+    const int64_t step = to_fixed(gradient);
+    int64_t centre = to_fixed(vs + gradient * (xs + 0.5 - us)) - (1 << 15);
+    for (int32_t x = xs; x <= xe; ++x, centre += step) {
+        const int64_t i = centre >> 16;
+        const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
+        uint32_t* p = r.bits + x * major + i * minor;
+        blend2(p, p + minor, paint, 256 - f, f);
+    }
 }
 
 // A line of the given width between two pixel positions, anti-aliased, stepping along its
@@ -426,8 +568,8 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
     s.major_step = steep ? r.stride : 1;
     s.minor_step = steep ? 1 : r.stride;
     s.minor_limit = steep ? r.width : r.height;
-    s.xs = std::max(0, static_cast<int32_t>(std::floor(x0 + 0.5)));
-    s.xe = std::min(major_limit - 1, static_cast<int32_t>(std::floor(x1 - 0.5)));
+    s.xs = std::max(0, floor_int(x0 + 0.5));
+    s.xe = std::min(major_limit - 1, floor_int(x1 - 0.5));
     s.centre = to_fixed(y0 + gradient * (s.xs + 0.5 - x0));
     s.step = to_fixed(gradient);
     if (width <= 1) {
@@ -457,8 +599,8 @@ struct Edge {
 // Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
 // coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1.
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax) {
-    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(ymin - 0.5)));
-    const int32_t y1 = std::min(r.height - 1, static_cast<int32_t>(std::ceil(ymax + 0.5)));
+    const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
+    const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
     for (int32_t y = y0; y <= y1; ++y) {
         const double yc = y + 0.5;
         double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
@@ -504,9 +646,8 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
         for (int32_t x = xs; x < std::min(is, xe + 1); ++x) {
             edge_pixel(x);
         }
-        for (int32_t x = std::max(is, xs); x <= ie; ++x) {
-            row[x] = r.colour;
-        }
+        const int32_t full = std::max(is, xs);
+        fill_pixels(row + full, std::max(0, ie + 1 - full), r.colour);
         for (int32_t x = std::max(ie + 1, std::max(is, xs)); x <= xe; ++x) {
             edge_pixel(x);
         }
@@ -549,8 +690,8 @@ void draw_line(const Raster& r, Point a, Point b, int32_t width) {
 
 // A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim.
 void disc(const Raster& r, double cx, double cy, double rad) {
-    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(cy - rad - 1)));
-    const int32_t y1 = std::min(r.height - 1, static_cast<int32_t>(std::ceil(cy + rad + 1)));
+    const int32_t y0 = std::max(0, floor_int(cy - rad - 1));
+    const int32_t y1 = std::min(r.height - 1, ceil_int(cy + rad + 1));
     const double outer = (rad + 0.5) * (rad + 0.5);
     const double inner = rad > 0.5 ? (rad - 0.5) * (rad - 0.5) : -1;
     for (int32_t y = y0; y <= y1; ++y) {
@@ -560,15 +701,14 @@ void disc(const Raster& r, double cx, double cy, double rad) {
         }
         const double half_out = std::sqrt(outer - dy * dy);
         const double half_in = inner > dy * dy ? std::sqrt(inner - dy * dy) : -1;
-        const auto xs = std::max(0, static_cast<int32_t>(std::ceil(cx - half_out - 0.5)));
-        const auto xe =
-            std::min(r.width - 1, static_cast<int32_t>(std::floor(cx + half_out - 0.5)));
+        const auto xs = std::max(0, ceil_int(cx - half_out - 0.5));
+        const auto xe = std::min(r.width - 1, floor_int(cx + half_out - 0.5));
         uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
         // Pixels whose centres lie within half_in of the centre line are wholly inside.
         int32_t fs = xe + 1, fe = xe;
         if (half_in >= 0) {
-            fs = std::max(xs, static_cast<int32_t>(std::ceil(cx - half_in - 0.5)));
-            fe = std::min(xe, static_cast<int32_t>(std::floor(cx + half_in - 0.5)));
+            fs = std::max(xs, ceil_int(cx - half_in - 0.5));
+            fe = std::min(xe, floor_int(cx + half_in - 0.5));
             if (fs > fe) {
                 fs = xe + 1;
                 fe = xe;
@@ -585,7 +725,7 @@ void disc(const Raster& r, double cx, double cy, double rad) {
         for (int32_t x = xs; x < fs; ++x) {
             rim(x);
         }
-        std::fill(row + fs, row + fe + 1, r.colour);
+        fill_pixels(row + fs, fe + 1 - fs, r.colour);
         for (int32_t x = std::max(fe + 1, fs); x <= xe; ++x) {
             rim(x);
         }
@@ -639,7 +779,9 @@ bool parse_glyph(const std::string& text, size_t* pos, Glyph* glyph) {
         const Point v{static_cast<double>(pairs[i].first - left),
                       static_cast<double>(pairs[i].second)};
         if (pen_down) {
-            glyph->segments.push_back(Segment{last, v});
+            const bool joined = !glyph->segments.empty() && glyph->segments.back().b.x == last.x &&
+                                glyph->segments.back().b.y == last.y;
+            glyph->segments.push_back(Segment{last, v, joined});
         }
         last = v;
         pen_down = true;
@@ -733,6 +875,7 @@ bool font_load(const char* path) {
     }
     font() = std::move(glyphs);
     font_reach() = reach;
+    simplified_font() = SimplifiedFont{};
     return true;
 }
 
@@ -785,7 +928,7 @@ void clear() {
     }
     const Raster r = raster(l);
     for (int32_t y = 0; y < r.height; ++y) {
-        std::fill_n(r.bits + static_cast<ptrdiff_t>(y) * r.stride, r.width, r.colour);
+        fill_pixels(r.bits + static_cast<ptrdiff_t>(y) * r.stride, r.width, r.colour);
     }
 }
 
@@ -907,16 +1050,19 @@ void hcharstr(const char* text) {
             inside = inside && p.x >= INSIDE_MARGIN && p.y >= INSIDE_MARGIN &&
                      p.x <= r.width - INSIDE_MARGIN && p.y <= r.height - INSIDE_MARGIN;
         }
+        const std::vector<Glyph>& shapes = glyphs_at(std::sqrt(std::abs(to_pixels.determinant())));
         double pen = 0;
         for (const char* c = text; *c != '\0'; ++c) {
             const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
-            if (index < 0 || index >= static_cast<int32_t>(glyphs.size())) {
+            if (index < 0 || index >= static_cast<int32_t>(shapes.size())) {
                 continue;
             }
-            const Glyph& g = glyphs[index];
+            const Glyph& g = shapes[index];
+            Point b{};
             for (const Segment& s : g.segments) {
-                const Point a = to_pixels.map(Point{pen + s.a.x, s.a.y});
-                const Point b = to_pixels.map(Point{pen + s.b.x, s.b.y});
+                // Strokes are chains: a joined segment starts where the last one ended.
+                const Point a = s.joined ? b : to_pixels.map(Point{pen + s.a.x, s.a.y});
+                b = to_pixels.map(Point{pen + s.b.x, s.b.y});
                 inside ? thin_line_inside(r, a, b) : stepped_line(r, a, b, 1);
             }
             pen += g.advance;
