@@ -49,7 +49,9 @@ void activate(Network* network) {
     list_each(network->node_list, [](void* d) { static_cast<Node*>(d)->active = 1; });
 }
 
-void BM_display_draw(benchmark::State& state) {
+// Labels are kept from one drawing to the next while they stay put; relayout moves them all,
+// as when the station count changes and every station takes a new angle.
+void draw_loop(benchmark::State& state, bool relayout) {
     settings_set_defaults(&g_settings);
     const char* font = TRIVALON_RUN_DIR "/font.bin";
     if (!draw::font_load(font)) {
@@ -65,18 +67,31 @@ void BM_display_draw(benchmark::State& state) {
     }
     Network* network =
         make_network(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    bool odd = false;
     for (auto _ : state) {
         state.PauseTiming();
         activate(network);
+        if (relayout) {
+            odd = !odd;
+            g_settings.font_size.store(odd ? 0.501 : 0.5, std::memory_order_relaxed);
+        }
         state.ResumeTiming();
         display_draw(network);
     }
+}
+
+void BM_display_draw(benchmark::State& state) {
+    draw_loop(state, false);
+}
+void BM_display_draw_relayout(benchmark::State& state) {
+    draw_loop(state, true);
 }
 BENCHMARK(BM_display_draw)
     ->Args({2000, 20000})
     ->Args({2000, 0})
     ->Args({200, 1000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_display_draw_relayout)->Args({2000, 20000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

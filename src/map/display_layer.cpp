@@ -23,6 +23,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -250,33 +251,44 @@ struct Paint {
                                   _mm_setzero_si128())) {}
 };
 
-inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
-    __m128i d = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(*p)),
-                                   _mm_cvtsi32_si128(static_cast<int32_t>(*q)));
-    d = _mm_unpacklo_epi8(d, _mm_setzero_si128());
-    __m128i w = _mm_cvtsi32_si128(static_cast<int32_t>(a | b << 16));
-    w = _mm_unpacklo_epi16(w, w);
-    w = _mm_unpacklo_epi32(w, w); // a a a a b b b b
+// Each coverage 0..256 in four 16-bit lanes, so that a pixel's weights are one load. Pixels keep
+// alpha 255 throughout: every write gives it, and a mix of two 255s is 255 again.
+struct CoverageLanes {
+    alignas(16) uint16_t lanes[257][4];
+    constexpr CoverageLanes() : lanes{} {
+        for (uint16_t a = 0; a <= 256; ++a) {
+            lanes[a][0] = lanes[a][1] = lanes[a][2] = lanes[a][3] = a;
+        }
+    }
+};
+constexpr CoverageLanes COVERAGE_LANES;
+
+inline __m128i weights(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(COVERAGE_LANES.lanes[a])),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(COVERAGE_LANES.lanes[b])));
+}
+
+// Two pixels unpacked to 16-bit lanes, mixed with the paint by a (first) and b (second).
+inline __m128i mix(__m128i pixels, const Paint& paint, uint32_t a, uint32_t b) {
+    const __m128i d = _mm_unpacklo_epi8(pixels, _mm_setzero_si128());
+    const __m128i w = weights(a, b);
     const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), w);
-    __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(paint.lanes, w));
-    mixed = _mm_srli_epi16(mixed, 8);
-    mixed = _mm_packus_epi16(mixed, mixed);
-    *p = 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
-    *q = 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
+    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(paint.lanes, w));
+    return _mm_packus_epi16(_mm_srli_epi16(mixed, 8), _mm_setzero_si128());
+}
+
+inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
+    const __m128i mixed = mix(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(*p)),
+                                                 _mm_cvtsi32_si128(static_cast<int32_t>(*q))),
+                              paint, a, b);
+    *p = static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
+    *q = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
 }
 
 // The same for p[0] and p[1], read and written together.
 inline void blend_pair(uint32_t* p, const Paint& paint, uint32_t a, uint32_t b) {
-    __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    d = _mm_unpacklo_epi8(d, _mm_setzero_si128());
-    __m128i w = _mm_cvtsi32_si128(static_cast<int32_t>(a | b << 16));
-    w = _mm_unpacklo_epi16(w, w);
-    w = _mm_unpacklo_epi32(w, w);
-    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), w);
-    __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(paint.lanes, w));
-    mixed = _mm_srli_epi16(mixed, 8);
-    mixed = _mm_packus_epi16(mixed, mixed);
-    mixed = _mm_or_si128(mixed, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+    const __m128i mixed = mix(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), paint, a, b);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mixed);
 }
 #else
@@ -507,7 +519,18 @@ template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t c
 // drawing area: Wu's method with no clipping, for the many short strokes of text.
 constexpr double INSIDE_MARGIN = 3;
 
-void thin_line_inside(const Raster& r, Point p0, Point p1) {
+// The steps of a text stroke, recorded rather than drawn: each is the offset of its first pixel
+// (the top bit set when the second pixel is its right-hand neighbour, clear when it is the one
+// below) and the second pixel's coverage f of 256, the first taking 256 - f.
+struct StrokeSteps {
+    std::vector<uint32_t> at;
+    std::vector<uint8_t> cover;
+    uint64_t used = 0; // the drawing that last used them
+};
+
+constexpr uint32_t BESIDE = 0x80000000u;
+
+void thin_line_inside(const Raster& r, Point p0, Point p1, StrokeSteps* out) {
     // Text strokes turn every way at random, so the choices here are selects, not branches.
     const bool steep = std::abs(p1.y - p0.y) > std::abs(p1.x - p0.x);
     const double u0 = steep ? p0.y : p0.x, v0 = steep ? p0.x : p0.y;
@@ -524,14 +547,86 @@ void thin_line_inside(const Raster& r, Point p0, Point p1) {
     const double gradient = (ve - vs) / (ue - us);
     const ptrdiff_t major = steep ? r.stride : 1;
     const ptrdiff_t minor = steep ? 1 : r.stride;
-    const Paint paint(r.colour);
+    const uint32_t beside = steep ? BESIDE : 0;
     const int64_t step = to_fixed(gradient);
     int64_t centre = to_fixed(vs + gradient * (xs + 0.5 - us)) - (1 << 15);
     for (int32_t x = xs; x <= xe; ++x, centre += step) {
         const int64_t i = centre >> 16;
-        const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
-        uint32_t* p = r.bits + x * major + i * minor;
+        out->at.push_back(static_cast<uint32_t>(x * major + i * minor) | beside);
+        out->cover.push_back(static_cast<uint8_t>((centre & 0xFFFF) >> 8));
+    }
+}
+
+void draw_steps(const Raster& r, const StrokeSteps& steps) {
+    const Paint paint(r.colour);
+    const size_t n = steps.at.size();
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t at = steps.at[k];
+        uint32_t* p = r.bits + (at & ~BESIDE);
+        const ptrdiff_t minor = (at & BESIDE) != 0 ? 1 : r.stride;
+        const uint32_t f = steps.cover[k];
         blend2(p, p + minor, paint, 256 - f, f);
+    }
+}
+
+// Map labels stay where they are from one drawing to the next, so the steps of each text drawn
+// inside the area are kept, under the text and its exact placement in pixels, and drawn again
+// from there. Texts not drawn since the drawing before last are let go.
+struct TextKey {
+    std::string text;
+    std::array<double, 6> placement;
+    int32_t stride, width, height;
+    bool operator==(const TextKey&) const = default;
+};
+
+struct TextKeyHash {
+    size_t operator()(const TextKey& k) const {
+        size_t h = std::hash<std::string>{}(k.text);
+        for (const double d : k.placement) {
+            h = h * 1000003u ^ std::hash<double>{}(d);
+        }
+        return h * 1000003u ^ static_cast<size_t>(k.stride) ^ static_cast<size_t>(k.width) << 16 ^
+               static_cast<size_t>(k.height) << 32;
+    }
+};
+
+struct TextCache {
+    std::unordered_map<TextKey, StrokeSteps, TextKeyHash> texts;
+    TextKey probe;
+    uint64_t drawing = 1;
+};
+
+TextCache& text_cache() {
+    static TextCache c;
+    return c;
+}
+
+void stepped_line(const Raster& r, Point p0, Point p1, double width);
+
+// Draws text through to_pixels from glyph units; given steps, the text lies wholly inside the
+// area and its steps are recorded there instead of drawn.
+void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* text,
+                       StrokeSteps* steps) {
+    const std::vector<Glyph>& shapes = glyphs_at(std::sqrt(std::abs(to_pixels.determinant())));
+    double pen = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
+        if (index < 0 || index >= static_cast<int32_t>(shapes.size())) {
+            continue;
+        }
+        const Glyph& g = shapes[index];
+        Point b{};
+        for (const Segment& s : g.segments) {
+            // Strokes are chains: a joined segment starts where the last one ended.
+            const Point a = s.joined ? b : to_pixels.map(Point{pen + s.a.x, s.a.y});
+            b = to_pixels.map(Point{pen + s.b.x, s.b.y});
+            if (steps != nullptr) {
+                thin_line_inside(r, a, b, steps);
+            } else {
+                stepped_line(r, a, b, 1);
+            }
+        }
+        pen += g.advance;
     }
 }
 
@@ -876,6 +971,7 @@ bool font_load(const char* path) {
     font() = std::move(glyphs);
     font_reach() = reach;
     simplified_font() = SimplifiedFont{};
+    text_cache().texts.clear();
     return true;
 }
 
@@ -926,6 +1022,9 @@ void clear() {
     if (l.image.isNull()) {
         return;
     }
+    TextCache& cache = text_cache();
+    std::erase_if(cache.texts, [&](const auto& t) { return t.second.used + 1 < cache.drawing; });
+    ++cache.drawing;
     const Raster r = raster(l);
     for (int32_t y = 0; y < r.height; ++y) {
         fill_pixels(r.bits + static_cast<ptrdiff_t>(y) * r.stride, r.width, r.colour);
@@ -1040,7 +1139,8 @@ void hcharstr(const char* text) {
     }
     if (!l.image.isNull()) {
         const Raster r = raster(l);
-        // Text wholly inside the drawing area (the usual case) skips every per-stroke check.
+        // Text wholly inside the drawing area (the usual case) skips every per-stroke check
+        // and is kept for the next drawing.
         const FontReach& reach = font_reach();
         bool inside = true;
         for (const Point corner :
@@ -1050,26 +1150,28 @@ void hcharstr(const char* text) {
             inside = inside && p.x >= INSIDE_MARGIN && p.y >= INSIDE_MARGIN &&
                      p.x <= r.width - INSIDE_MARGIN && p.y <= r.height - INSIDE_MARGIN;
         }
-        const std::vector<Glyph>& shapes = glyphs_at(std::sqrt(std::abs(to_pixels.determinant())));
-        double pen = 0;
-        for (const char* c = text; *c != '\0'; ++c) {
-            const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
-            if (index < 0 || index >= static_cast<int32_t>(shapes.size())) {
-                continue;
+        if (!inside) {
+            draw_text_strokes(r, to_pixels, text, nullptr);
+        } else {
+            TextCache& cache = text_cache();
+            // The probe key keeps its text's storage from one look-up to the next.
+            TextKey& probe = cache.probe;
+            probe.text.assign(text);
+            probe.placement = {to_pixels.a, to_pixels.b, to_pixels.c,
+                               to_pixels.d, to_pixels.e, to_pixels.f};
+            probe.stride = r.stride;
+            probe.width = r.width;
+            probe.height = r.height;
+            auto entry = cache.texts.find(probe);
+            if (entry == cache.texts.end()) {
+                entry = cache.texts.emplace(probe, StrokeSteps{}).first;
+                draw_text_strokes(r, to_pixels, text, &entry->second);
             }
-            const Glyph& g = shapes[index];
-            Point b{};
-            for (const Segment& s : g.segments) {
-                // Strokes are chains: a joined segment starts where the last one ended.
-                const Point a = s.joined ? b : to_pixels.map(Point{pen + s.a.x, s.a.y});
-                b = to_pixels.map(Point{pen + s.b.x, s.b.y});
-                inside ? thin_line_inside(r, a, b) : stepped_line(r, a, b, 1);
-            }
-            pen += g.advance;
+            entry->second.used = cache.drawing;
+            draw_steps(r, entry->second);
         }
     }
-    const double pen_x = advance;
-    l.point = glyph_to_world.map(Point{pen_x, HERSHEY_BASELINE});
+    l.point = glyph_to_world.map(Point{advance, HERSHEY_BASELINE});
 }
 
 void hgetcharsize(char character, float* width, float* height) {

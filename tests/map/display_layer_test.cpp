@@ -180,4 +180,35 @@ TEST_F(display_text, text_follows_the_rotation) {
     EXPECT_NEAR(box.bottom(), 70, 2);
 }
 
+// Text inside the area is kept between drawings and drawn again from what was kept; what comes
+// out must be what a first drawing gives, in the colour and place asked for each time.
+TEST_F(display_text, kept_text_draws_as_fresh_text_in_the_current_colour_and_place) {
+    auto draw_at = [](double x, double y, int32_t colour) {
+        draw::color(0);
+        draw::clear();
+        draw::color(colour);
+        draw::htextsize(12, 12);
+        draw::move(x, y, 0);
+        draw::hcharstr("AB:12");
+        return display_image().copy(0, 0, 200, 100);
+    };
+    const QImage white = draw_at(20, 40, 7);
+    ASSERT_FALSE(lit().isEmpty());
+    EXPECT_EQ(draw_at(20, 40, 7), white);
+    // Red over black: each pixel the white one's red channel alone.
+    const QImage red = draw_at(20, 40, 1);
+    const QImage moved = draw_at(60, 40, 7); // 40 pixels to the right
+    int differences = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const QRgb w = white.pixel(x, y);
+            differences += red.pixel(x, y) != ((w & 0xFF0000) | 0xFF000000) ? 1 : 0;
+            if (x + 40 < 200) {
+                differences += moved.pixel(x + 40, y) != w ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 } // namespace
