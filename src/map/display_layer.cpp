@@ -286,6 +286,21 @@ inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uin
     *q = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
 }
 
+// blend2 in two halves, for when other writes fall between the read and the write.
+struct PixelPair {
+    __m128i pixels;
+};
+inline PixelPair read_pair(const uint32_t* p, const uint32_t* q) {
+    return PixelPair{_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(*p)),
+                                        _mm_cvtsi32_si128(static_cast<int32_t>(*q)))};
+}
+inline void write_mixed(uint32_t* p, uint32_t* q, PixelPair before, const Paint& paint, uint32_t a,
+                        uint32_t b) {
+    const __m128i mixed = mix(before.pixels, paint, a, b);
+    *p = static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
+    *q = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
+}
+
 // The same for p[0] and p[1], read and written together.
 inline void blend_pair(uint32_t* p, const Paint& paint, uint32_t a, uint32_t b) {
     const __m128i mixed = mix(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), paint, a, b);
@@ -304,6 +319,19 @@ inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uin
 
 inline void blend_pair(uint32_t* p, const Paint& paint, uint32_t a, uint32_t b) {
     blend2(p, p + 1, paint, a, b);
+}
+
+struct PixelPair {
+    uint32_t p, q;
+};
+inline PixelPair read_pair(const uint32_t* p, const uint32_t* q) {
+    return PixelPair{*p, *q};
+}
+inline void write_mixed(uint32_t* p, uint32_t* q, PixelPair before, const Paint& paint, uint32_t a,
+                        uint32_t b) {
+    *p = before.p;
+    *q = before.q;
+    blend2(p, q, paint, a, b);
 }
 #endif
 
@@ -469,9 +497,9 @@ template <bool Steep> void thin_inside(const Steps& s, uint32_t colour) {
 }
 
 // Lines at least two pixels thick: the full pixels between a step's two partial ends number n
-// or n + 1, n fixed by the thickness, so the run is n stores and one more that lands either
-// on the last full pixel or, rewriting it unchanged, on the partial end. No branch depends on
-// where the run starts.
+// or n + 1, n fixed by the thickness, so the run is n + 1 stores after the first end, the
+// last landing either on a full pixel or on the far end, which is written last from what it
+// held before. No branch depends on where the run starts.
 template <bool Steep, int N> void thick_inside(const Steps& s, int64_t half, uint32_t colour) {
     uint32_t* const bits = s.bits;
     const ptrdiff_t stride = Steep ? s.major_step : s.minor_step;
@@ -488,13 +516,13 @@ template <bool Steep, int N> void thick_inside(const Steps& s, int64_t half, uin
         uint32_t* column = Steep ? bits + x * stride : bits + x;
         uint32_t* head = column + first * minor;
         uint32_t* tail = column + last * minor;
-        blend2(head, tail, paint, static_cast<uint32_t>((((first + 1) << 16) - top) >> 8),
-               static_cast<uint32_t>((bottom - (last << 16)) >> 8));
-        for (int64_t k = 1; k <= n; ++k) {
+        const PixelPair before = read_pair(head, tail);
+        for (int64_t k = 1; k <= n + 1; ++k) {
             head[k * minor] = colour;
         }
-        uint32_t* extra = head + (n + 1) * minor;
-        *extra = extra == tail ? *tail : colour;
+        write_mixed(head, tail, before, paint,
+                    static_cast<uint32_t>((((first + 1) << 16) - top) >> 8),
+                    static_cast<uint32_t>((bottom - (last << 16)) >> 8));
     }
 }
 

@@ -112,6 +112,47 @@ TEST(display_layer, resize_changes_the_area_and_grows_the_map) {
     EXPECT_GE(display_image().height(), 10);
 }
 
+// Lines clear of the edges take faster paths than lines near them; the same line drawn in both
+// places must come out the same, within a rounding step of a coverage.
+TEST(display_layer, lines_near_an_edge_and_clear_of_it_draw_alike) {
+    struct Case {
+        double x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {1.25, 3.5, 28.75, 20.125}, // shallow
+        {2, 1.5, 9.5, 29},          // steep
+        {27.5, 1, 1.125, 12.625},   // shallow, right to left
+        {20.375, 28, 1, 1.75},      // steep, top to bottom
+        {1, 15.5, 29, 15.5},        // level
+    };
+    for (const int32_t width : {1, 2, 3, 4, 6, 8}) {
+        for (const Case& c : cases) {
+            draw::open(100, 100);
+            draw::ortho2(0, 100, 0, 100);
+            draw::reset_colours();
+            draw::color(0);
+            draw::clear();
+            draw::color(7);
+            draw::linewidth(width);
+            draw::move2(c.x0, c.y0); // at the bottom left, within reach of two edges
+            draw::draw2(c.x1, c.y1);
+            draw::move2(c.x0 + 50, c.y0 + 50); // 50 pixels right and up, clear of all
+            draw::draw2(c.x1 + 50, c.y1 + 50);
+            const QImage& im = display_image();
+            int worst = 0, lit = 0;
+            for (int y = 69; y < 100; ++y) {
+                for (int x = 0; x < 31; ++x) {
+                    const int near = qRed(im.pixel(x, y)), clear = qRed(im.pixel(x + 50, y - 50));
+                    worst = std::max(worst, std::abs(near - clear));
+                    lit += near > 0 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(lit, 20) << width << " " << c.x0;
+            EXPECT_LE(worst, 2) << "width " << width << " from " << c.x0 << "," << c.y0;
+        }
+    }
+}
+
 class display_text : public ::testing::Test {
 protected:
     void SetUp() override {
