@@ -67,13 +67,14 @@ void draw_loop(benchmark::State& state, bool relayout) {
     }
     Network* network =
         make_network(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
-    bool odd = false;
+    int64_t drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         activate(network);
         if (relayout) {
-            odd = !odd;
-            g_settings.font_size.store(odd ? 0.501 : 0.5, std::memory_order_relaxed);
+            // A size never used before, so no label can be drawn from a kept one.
+            g_settings.font_size.store(0.5 + 1e-6 * static_cast<double>(++drawn),
+                                       std::memory_order_relaxed);
         }
         state.ResumeTiming();
         display_draw(network);

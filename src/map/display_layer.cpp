@@ -554,11 +554,13 @@ struct StrokeSteps {
     std::vector<uint32_t> at;
     std::vector<uint8_t> cover;
     uint64_t used = 0; // the drawing that last used them
+    bool recorded = false;
 };
 
 constexpr uint32_t BESIDE = 0x80000000u;
 
-void thin_line_inside(const Raster& r, Point p0, Point p1, StrokeSteps* out) {
+// Calls step_out(offset, beside, f) for each step of a one-pixel stroke wholly inside the area.
+template <class Out> void thin_line_inside(const Raster& r, Point p0, Point p1, Out&& step_out) {
     // Text strokes turn every way at random, so the choices here are selects, not branches.
     const bool steep = std::abs(p1.y - p0.y) > std::abs(p1.x - p0.x);
     const double u0 = steep ? p0.y : p0.x, v0 = steep ? p0.x : p0.y;
@@ -575,13 +577,11 @@ void thin_line_inside(const Raster& r, Point p0, Point p1, StrokeSteps* out) {
     const double gradient = (ve - vs) / (ue - us);
     const ptrdiff_t major = steep ? r.stride : 1;
     const ptrdiff_t minor = steep ? 1 : r.stride;
-    const uint32_t beside = steep ? BESIDE : 0;
     const int64_t step = to_fixed(gradient);
     int64_t centre = to_fixed(vs + gradient * (xs + 0.5 - us)) - (1 << 15);
     for (int32_t x = xs; x <= xe; ++x, centre += step) {
-        const int64_t i = centre >> 16;
-        out->at.push_back(static_cast<uint32_t>(x * major + i * minor) | beside);
-        out->cover.push_back(static_cast<uint8_t>((centre & 0xFFFF) >> 8));
+        step_out(x * major + (centre >> 16) * minor, steep,
+                 static_cast<uint32_t>((centre & 0xFFFF) >> 8));
     }
 }
 
@@ -631,11 +631,21 @@ TextCache& text_cache() {
 
 void stepped_line(const Raster& r, Point p0, Point p1, double width);
 
-// Draws text through to_pixels from glyph units; given steps, the text lies wholly inside the
-// area and its steps are recorded there instead of drawn.
-void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* text,
+// Draws text through to_pixels from glyph units: with steps given, the text lies wholly inside
+// the area and its steps are recorded there instead of drawn; inside without steps, drawn
+// without per-stroke checks.
+void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
                        StrokeSteps* steps) {
     const std::vector<Glyph>& shapes = glyphs_at(std::sqrt(std::abs(to_pixels.determinant())));
+    const Paint paint(r.colour);
+    auto record = [steps](ptrdiff_t offset, bool beside, uint32_t f) {
+        steps->at.push_back(static_cast<uint32_t>(offset) | (beside ? BESIDE : 0));
+        steps->cover.push_back(static_cast<uint8_t>(f));
+    };
+    auto draw = [&r, &paint](ptrdiff_t offset, bool beside, uint32_t f) {
+        uint32_t* p = r.bits + offset;
+        blend2(p, p + (beside ? 1 : r.stride), paint, 256 - f, f);
+    };
     double pen = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
@@ -648,10 +658,12 @@ void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* tex
             // Strokes are chains: a joined segment starts where the last one ended.
             const Point a = s.joined ? b : to_pixels.map(Point{pen + s.a.x, s.a.y});
             b = to_pixels.map(Point{pen + s.b.x, s.b.y});
-            if (steps != nullptr) {
-                thin_line_inside(r, a, b, steps);
-            } else {
+            if (!inside) {
                 stepped_line(r, a, b, 1);
+            } else if (steps != nullptr) {
+                thin_line_inside(r, a, b, record);
+            } else {
+                thin_line_inside(r, a, b, draw);
             }
         }
         pen += g.advance;
@@ -1179,7 +1191,7 @@ void hcharstr(const char* text) {
                      p.x <= r.width - INSIDE_MARGIN && p.y <= r.height - INSIDE_MARGIN;
         }
         if (!inside) {
-            draw_text_strokes(r, to_pixels, text, nullptr);
+            draw_text_strokes(r, to_pixels, text, false, nullptr);
         } else {
             TextCache& cache = text_cache();
             // The probe key keeps its text's storage from one look-up to the next.
@@ -1192,11 +1204,19 @@ void hcharstr(const char* text) {
             probe.height = r.height;
             auto entry = cache.texts.find(probe);
             if (entry == cache.texts.end()) {
-                entry = cache.texts.emplace(probe, StrokeSteps{}).first;
-                draw_text_strokes(r, to_pixels, text, &entry->second);
+                // New here: drawn straight away, and recorded only if it is drawn here again,
+                // so a layout that keeps changing pays nothing for the keeping.
+                cache.texts.emplace(probe, StrokeSteps{}).first->second.used = cache.drawing;
+                draw_text_strokes(r, to_pixels, text, true, nullptr);
+            } else {
+                StrokeSteps& steps = entry->second;
+                if (!steps.recorded) {
+                    draw_text_strokes(r, to_pixels, text, true, &steps);
+                    steps.recorded = true;
+                }
+                steps.used = cache.drawing;
+                draw_steps(r, steps);
             }
-            entry->second.used = cache.drawing;
-            draw_steps(r, entry->second);
         }
     }
     l.point = glyph_to_world.map(Point{advance, HERSHEY_BASELINE});
