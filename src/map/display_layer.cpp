@@ -761,11 +761,11 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
             continue;
         }
         // Pixel x has its centre at x + 0.5.
-        const auto xs = static_cast<int32_t>(std::max(0.0, std::ceil(lo_out - 0.5)));
-        const auto xe = static_cast<int32_t>(std::min(r.width - 1.0, std::floor(hi_out - 0.5)));
-        const double in_s = std::ceil(lo_in - 0.5), in_e = std::floor(hi_in - 0.5);
-        const int32_t is = in_s > in_e ? xe + 1 : static_cast<int32_t>(std::max<double>(xs, in_s));
-        const int32_t ie = in_s > in_e ? xe : static_cast<int32_t>(std::min<double>(xe, in_e));
+        const int32_t xs = std::max(0, ceil_int(lo_out - 0.5));
+        const int32_t xe = std::min(r.width - 1, floor_int(hi_out - 0.5));
+        const int32_t in_s = ceil_int(lo_in - 0.5), in_e = floor_int(hi_in - 0.5);
+        const int32_t is = in_s > in_e ? xe + 1 : std::max(xs, in_s);
+        const int32_t ie = in_s > in_e ? xe : std::min(xe, in_e);
         uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
         auto edge_pixel = [&](int32_t x) {
             const double xc = x + 0.5;
