@@ -409,74 +409,55 @@ struct Steps {
     int64_t centre, step;
 };
 
-// Unchecked steps are known to stay inside the drawing area; checked ones test each pixel
-// against the minor axis' bounds. Everything the loop reads is copied to locals first: the
-// pixel stores could otherwise alias the integer members and force them to be reloaded.
+// The steps of a line that may reach past the drawing area: each pixel is tested against the
+// minor axis' bounds (the major axis was cut to them already). Lines wholly inside take the
+// unchecked loops below.
 void thin_steps(const Steps& s, uint32_t colour) {
-    constexpr bool Checked = true;
-    uint32_t* const bits = s.bits;
-    const ptrdiff_t major = s.major_step, minor = s.minor_step;
-    const int64_t limit = s.minor_limit, step = s.step;
-    const int32_t xe = s.xe;
-    const Paint paint(colour);
+    const int64_t limit = s.minor_limit;
     int64_t centre = s.centre - (1 << 15); // measure from pixel centres
-    for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
+    for (int32_t x = s.xs; x <= s.xe; ++x, centre += s.step) {
         const int64_t i = centre >> 16;
         const auto f = static_cast<uint32_t>((centre & 0xFFFF) >> 8);
-        uint32_t* column = bits + x * major;
-        if (!Checked || static_cast<uint64_t>(i) < static_cast<uint64_t>(limit - 1)) {
-            uint32_t* p = column + i * minor;
-            blend2(p, p + minor, paint, 256 - f, f);
-            continue;
-        }
+        uint32_t* column = s.bits + x * s.major_step;
         if (static_cast<uint64_t>(i) < static_cast<uint64_t>(limit)) {
-            blend(column + i * minor, colour, 256 - f);
+            blend(column + i * s.minor_step, colour, 256 - f);
         }
         if (static_cast<uint64_t>(i + 1) < static_cast<uint64_t>(limit)) {
-            blend(column + (i + 1) * minor, colour, f);
+            blend(column + (i + 1) * s.minor_step, colour, f);
         }
     }
 }
 
 void thick_steps(const Steps& s, int64_t half, uint32_t colour) {
-    constexpr bool Checked = true;
-    uint32_t* const bits = s.bits;
-    const ptrdiff_t major = s.major_step, minor = s.minor_step;
-    const int64_t limit = s.minor_limit, step = s.step;
-    const int32_t xe = s.xe;
-    const Paint paint(colour);
+    const int64_t limit = s.minor_limit;
     auto put = [&](uint32_t* column, int64_t i, int64_t coverage) {
-        if (!Checked || static_cast<uint64_t>(i) < static_cast<uint64_t>(limit)) {
-            blend(column + i * minor, colour, static_cast<uint32_t>(coverage));
+        if (static_cast<uint64_t>(i) < static_cast<uint64_t>(limit)) {
+            blend(column + i * s.minor_step, colour, static_cast<uint32_t>(coverage));
         }
     };
     int64_t centre = s.centre;
-    for (int32_t x = s.xs; x <= xe; ++x, centre += step) {
+    for (int32_t x = s.xs; x <= s.xe; ++x, centre += s.step) {
         const int64_t top = centre - half, bottom = centre + half;
         const int64_t first = top >> 16, last = bottom >> 16;
-        uint32_t* column = bits + x * major;
+        uint32_t* column = s.bits + x * s.major_step;
         if (first == last) {
             put(column, first, (bottom - top) >> 8);
             continue;
         }
-        const auto first_cover = static_cast<uint32_t>((((first + 1) << 16) - top) >> 8);
-        const auto last_cover = static_cast<uint32_t>((bottom - (last << 16)) >> 8);
-        if (Checked) {
-            put(column, first, first_cover);
-            put(column, last, last_cover);
-        } else {
-            blend2(column + first * minor, column + last * minor, paint, first_cover, last_cover);
-        }
-        const int64_t from = Checked ? std::max<int64_t>(first + 1, 0) : first + 1;
-        const int64_t to = Checked ? std::min<int64_t>(last - 1, limit - 1) : last - 1;
+        put(column, first, (((first + 1) << 16) - top) >> 8);
+        put(column, last, (bottom - (last << 16)) >> 8);
+        const int64_t from = std::max<int64_t>(first + 1, 0);
+        const int64_t to = std::min<int64_t>(last - 1, limit - 1);
         for (int64_t i = from; i <= to; ++i) {
-            column[i * minor] = colour;
+            column[i * s.minor_step] = colour;
         }
     }
 }
 
 // The unchecked steps of the two directions, each with its minor step fixed: a steep line's
-// two pixels of a step are neighbours in a row, a shallow line's lie a row apart.
+// two pixels of a step are neighbours in a row, a shallow line's lie a row apart. Everything
+// the loops read is copied to locals first: the pixel stores could otherwise alias the integer
+// members and force them to be reloaded.
 template <bool Steep> void thin_inside(const Steps& s, uint32_t colour) {
     uint32_t* const bits = s.bits;
     const ptrdiff_t stride = Steep ? s.major_step : s.minor_step;
