@@ -278,15 +278,7 @@ inline __m128i mix(__m128i pixels, const Paint& paint, uint32_t a, uint32_t b) {
     return _mm_packus_epi16(_mm_srli_epi16(mixed, 8), _mm_setzero_si128());
 }
 
-inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
-    const __m128i mixed = mix(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(*p)),
-                                                 _mm_cvtsi32_si128(static_cast<int32_t>(*q))),
-                              paint, a, b);
-    *p = static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
-    *q = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
-}
-
-// blend2 in two halves, for when other writes fall between the read and the write.
+// A mix in two halves, for when other writes fall between the read and the write.
 struct PixelPair {
     __m128i pixels;
 };
@@ -299,6 +291,10 @@ inline void write_mixed(uint32_t* p, uint32_t* q, PixelPair before, const Paint&
     const __m128i mixed = mix(before.pixels, paint, a, b);
     *p = static_cast<uint32_t>(_mm_cvtsi128_si32(mixed));
     *q = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(mixed, 32)));
+}
+
+inline void blend2(uint32_t* p, uint32_t* q, const Paint& paint, uint32_t a, uint32_t b) {
+    write_mixed(p, q, read_pair(p, q), paint, a, b);
 }
 
 // The same for p[0] and p[1], read and written together.
