@@ -43,12 +43,14 @@ TEST(hashtable, keys_differing_above_the_low_byte_share_a_bucket_and_are_both_fo
 
 TEST(hashtable, visit_goes_bucket_by_bucket_newest_first) {
     HashTable* t = hashtable_create(identity_hash, int_compare, nullptr, nullptr);
-    for (intptr_t k : {0x102, 0x001, 0x202, 0x101}) {
+    // Buckets on both sides of each 64-bucket word of the occupancy map, the last one too.
+    for (intptr_t k : {0x102, 0x001, 0x202, 0x101, 0x0FF, 0x140, 0x03F, 0x040, 0x080}) {
         hashtable_insert(t, reinterpret_cast<void*>(k), nullptr);
     }
     std::vector<intptr_t> seen;
     hashtable_each(t, [&](void* k, void*) { seen.push_back(reinterpret_cast<intptr_t>(k)); });
-    EXPECT_EQ(seen, (std::vector<intptr_t>{0x101, 0x001, 0x202, 0x102}));
+    EXPECT_EQ(seen, (std::vector<intptr_t>{0x101, 0x001, 0x202, 0x102, 0x03F, 0x040, 0x140, 0x080,
+                                           0x0FF}));
 }
 
 TEST(hashtable, copying_insert_releases_the_replaced_value) {
