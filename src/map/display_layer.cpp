@@ -388,11 +388,14 @@ bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi
     return true;
 }
 
-// 16.16 fixed point of v, rounded to nearest.
+// 16.16 fixed point of v, rounded to nearest (ties to even): one conversion, no branch, since
+// slopes are as often negative as positive.
 inline int64_t to_fixed(double v) {
-    const double f = v * 65536.0 + 0.5;
-    const auto t = static_cast<int64_t>(f);
-    return t - (f < static_cast<double>(t) ? 1 : 0);
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(v * 65536.0));
+#else
+    return std::llrint(v * 65536.0);
+#endif
 }
 
 // The steps of a line from major position xs to xe, its run centre starting at centre and moving
