@@ -96,7 +96,7 @@ int netif_run_cycle(CaptureControl* c, Network* network) {
     }
     net_update_cycle(network);
     if (cycle_hooks.draw_map) {
-        const int64_t now = capture_wall_clock_us();
+        const int64_t now = c->clock();
         // A cycle that brought nothing may be followed by a long wait: draw its state now.
         // Otherwise draw once the interval has passed since the end of the last drawing; a
         // drawing slower than half the interval stretches it, so drawing never takes more than
@@ -105,7 +105,7 @@ int netif_run_cycle(CaptureControl* c, Network* network) {
         if (rc <= 0 || now - c->last_draw_us >= interval) {
             net_age_settle(network);
             cycle_hooks.draw_map(network);
-            c->last_draw_us = capture_wall_clock_us();
+            c->last_draw_us = c->clock();
             c->last_draw_cost_us = c->last_draw_us - now;
         }
     }

@@ -34,6 +34,8 @@ struct CaptureControl {
     // interrupt it.
     std::mutex source_lock;
     std::atomic<uint64_t> cycles{0};
+    // The clock that paces the map drawing (microseconds, monotonic); tests install their own.
+    int64_t (*clock)() = capture_wall_clock_us;
     int64_t last_draw_us = 0;      // end of the last drawing (capture thread only)
     int64_t last_draw_cost_us = 0; // how long it took
 };

@@ -138,38 +138,73 @@ TEST(capture_source, looping_keeps_time_moving_forward) {
 }
 
 namespace {
+// A clock of the test's own: each cycle moves it on by a millisecond (the statistics hook runs
+// first in every cycle), a drawing by its cost. The pacing then depends on nothing but the rule.
+int64_t fake_now_us = 0;
+int64_t fake_draw_cost_us = 0;
+int64_t fake_clock() {
+    return fake_now_us;
+}
+void one_cycle_passes(Network*) {
+    fake_now_us += 1000;
+}
 // Start and end of each drawing, written by the capture thread, read after it stopped.
 std::vector<std::pair<int64_t, int64_t>> drawing_times;
-void slow_draw(Network*) {
-    const int64_t start = capture_wall_clock_us();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    drawing_times.emplace_back(start, capture_wall_clock_us());
+void timed_draw(Network*) {
+    const int64_t start = fake_now_us;
+    fake_now_us += fake_draw_cost_us;
+    drawing_times.emplace_back(start, fake_now_us);
+}
+
+// Replays a busy capture with the fake clock and a drawing of the given cost; the drawings.
+std::vector<std::pair<int64_t, int64_t>> replay_with_drawing_cost(int64_t cost_us,
+                                                                  uint64_t* cycles) {
+    reset_model();
+    settings_set_defaults(&g_settings);
+    std::string path = write_capture(100000, make_temp_dir());
+    std::string error;
+    auto source = CaptureSource::open_file(path.c_str(), ReplayOptions{.fast = true}, &error);
+    EXPECT_NE(source, nullptr) << error;
+    net_set_current(net_create(path.c_str()));
+    fake_now_us = 0;
+    fake_draw_cost_us = cost_us;
+    drawing_times.clear();
+    cycle_hooks.stats_update = one_cycle_passes;
+    cycle_hooks.draw_map = timed_draw;
+    CaptureControl control;
+    control.clock = fake_clock;
+    capture_start(&control, std::move(source));
+    EXPECT_TRUE(control.ended.wait_for(60000));
+    capture_stop(&control);
+    cycle_hooks.stats_update = nullptr;
+    cycle_hooks.draw_map = nullptr;
+    *cycles = control.cycles.load();
+    return drawing_times;
 }
 } // namespace
 
-TEST(capture_thread, a_slow_map_drawing_waits_twice_its_own_time) {
-    reset_model();
-    settings_set_defaults(&g_settings);
-    std::string path = write_capture(400000, make_temp_dir());
-    std::string error;
-    auto source = CaptureSource::open_file(path.c_str(), ReplayOptions{.fast = true}, &error);
-    ASSERT_NE(source, nullptr) << error;
-    net_set_current(net_create(path.c_str()));
-    cycle_hooks.draw_map = slow_draw;
-    CaptureControl control;
-    capture_start(&control, std::move(source));
-    ASSERT_TRUE(control.ended.wait_for(60000));
-    capture_stop(&control);
-    cycle_hooks.draw_map = nullptr;
-    ASSERT_GE(drawing_times.size(), 2u);
-    // Between two drawings of a busy capture (the last one follows the end of the file) the
-    // capture runs at least twice as long as the drawing before took, and never less than the
-    // 33 ms interval. Timer slack is allowed for.
-    for (size_t i = 0; i + 2 < drawing_times.size(); ++i) {
-        const int64_t cost = drawing_times[i].second - drawing_times[i].first;
-        const int64_t gap = drawing_times[i + 1].first - drawing_times[i].second;
-        EXPECT_GE(gap + 1000, std::max<int64_t>(DRAW_INTERVAL_US, 2 * cost)) << "drawing " << i;
+TEST(capture_thread, map_drawings_keep_their_interval_or_twice_a_slow_drawings_time) {
+    struct Case {
+        int64_t cost_us;
+        int64_t gap_us; // capture time between the end of a drawing and the start of the next
+    } cases[] = {
+        {0, DRAW_INTERVAL_US},    // a cheap drawing: the interval
+        {5000, DRAW_INTERVAL_US}, // under half the interval: still the interval
+        {20000, 40000},           // a slow drawing waits twice its own time
+        {60000, 120000},
+    };
+    for (const Case& c : cases) {
+        uint64_t cycles = 0;
+        auto times = replay_with_drawing_cost(c.cost_us, &cycles);
+        // 100 000 frames are 393 cycles of a millisecond each.
+        ASSERT_GE(times.size(), 3u) << "cost " << c.cost_us;
+        // The first drawing comes once the interval has passed since the start; the last one
+        // follows the end of the file, whatever the time.
+        EXPECT_EQ(times[0].first, DRAW_INTERVAL_US) << "cost " << c.cost_us;
+        for (size_t i = 0; i + 2 < times.size(); ++i) {
+            EXPECT_EQ(times[i + 1].first - times[i].second, c.gap_us)
+                << "cost " << c.cost_us << ", drawing " << i;
+        }
+        EXPECT_LE(times.size(), cycles * 1000 / static_cast<uint64_t>(c.gap_us) + 2);
     }
-    EXPECT_GE(drawing_times.size(), 4u); // enough for the rule to be seen
-    EXPECT_LT(drawing_times.size(), control.cycles.load() / 4);
 }
