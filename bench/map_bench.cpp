@@ -1,8 +1,8 @@
 // Drawing a map of 2 000 stations and 20 000 active links into a 1024 × 768 off-screen map.
 #include "core/netaddr.h"
+#include "core/settings.h"
 #include "map/display.h"
 #include "model/net.h"
-#include "shell/default.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include "core/q.h"
 #include "model/net.h"
 #include "model/netif.h"
+#include "model/topn.h"
 #include "protocols/pd.h"
-#include "reports/topn.h"
 
 #include <cstdio>
 #include <cstring>

@@ -157,6 +157,9 @@ void alarm_init();
 // The alarm list. Threads other than the one that installs read it under the Alarm mutex
 // (alarm_install swaps it under that mutex).
 List* alarm_list();
+// A new, empty alarm ranking: alarms by their number of activations, used under the Alarm mutex.
+struct Ranking;
+Ranking* alarm_topn_create();
 // Puts every alarm of the alarm list at the head of the pending list.
 void alarm_arm_all();
 void alarm_bind_pass(Network* network);

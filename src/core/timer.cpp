@@ -26,3 +26,5 @@ uint32_t timer_msec_between(Timestamp from, Timestamp to) {
     }
     return static_cast<uint32_t>(usec / 1000 + 1000 * sec);
 }
+
+std::atomic<int64_t> startup_time{0};

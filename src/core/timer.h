@@ -1,6 +1,7 @@
 // Capture timestamps and the differences between them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct alignas(8) Timestamp {
@@ -16,3 +17,6 @@ uint32_t timer_msec_between(Timestamp from, Timestamp to);
 inline bool timer_before(Timestamp a, Timestamp b) {
     return a.sec < b.sec || (a.sec == b.sec && a.usec < b.usec);
 }
+
+// Wall-clock seconds at start-up (set by the start-up sequence, read by the report generators).
+extern std::atomic<int64_t> startup_time;

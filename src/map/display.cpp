@@ -3,10 +3,10 @@
 #include "map/display.h"
 #include "map/display_image.h"
 
+#include "core/settings.h"
 #include "map/cfocus.h"
 #include "model/net.h"
 #include "model/netif.h"
-#include "shell/default.h"
 
 #include <QSaveFile>
 

@@ -6,7 +6,7 @@
 #include "map/display.h"
 #include "map/display_image.h"
 
-#include "shell/default.h"
+#include "core/settings.h"
 
 #include <QTransform>
 

@@ -2,7 +2,7 @@
 #include "model/frame.h"
 
 #include "model/ring.h"
-#include "reports/topn.h"
+#include "model/topn.h"
 
 ClassifyFn frame_classifier = nullptr;
 

@@ -2,7 +2,7 @@
 #include "model/net.h"
 
 #include "core/hutil.h"
-#include "shell/default.h"
+#include "core/settings.h"
 
 #include <cstring>
 

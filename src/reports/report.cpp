@@ -3,7 +3,7 @@
 #include "reports/report.h"
 
 #include "core/csv.h"
-#include "shell/startup.h"
+#include "core/timer.h"
 
 #include <atomic>
 #include <cerrno>

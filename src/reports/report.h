@@ -2,6 +2,8 @@
 // the report threads that write the host, statistics and alarms reports.
 #pragma once
 
+#include "core/product.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -47,7 +49,7 @@ std::time_t report_start_time();
 inline constexpr const char* REPORT_PRODUCT = "Trivalon 1.3";
 inline constexpr const char* REPORT_YEAR = "2026";
 inline constexpr const char* REPORT_MAKER = "Orvath Software";
-inline constexpr const char* REPORT_WEB_ADDRESS = "https://orvath.example/trivalon/";
+inline constexpr const char* REPORT_WEB_ADDRESS = PRODUCT_WEB_ADDRESS;
 
 // The four files of one report. Each is written under a temporary name beside its final one and
 // renamed into place when closed, so a reader never sees half a report.

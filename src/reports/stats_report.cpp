@@ -4,7 +4,7 @@
 #include "alarms/alarm.h"
 #include "core/hutil.h"
 #include "model/net.h"
-#include "reports/topn.h"
+#include "model/topn.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -4,13 +4,13 @@
 
 #include "alarms/alarm.h"
 #include "core/hutil.h"
+#include "core/settings.h"
 #include "core/ui_hooks.h"
 #include "hosts/hostc.h"
 #include "model/netif.h"
 #include "protocols/pd.h"
 #include "protocols/pdl.h"
 #include "protocols/symbol.h"
-#include "shell/default.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // installation and adapter switches.
 #include "alarm_fixture.h"
 
-#include "reports/topn.h"
+#include "model/topn.h"
 
 using namespace alarm_testing;
 

@@ -1,13 +1,13 @@
 // Adapter chooser and the adapter switch of the main window; About box, help and web launcher.
 #include "gui_support.h"
 
-#include "shell/about.h"
-#include "shell/adapter.h"
-#include "shell/help.h"
-#include "shell/load.h"
-#include "shell/panel.h"
-#include "shell/start_web.h"
-#include "shell/wnd.h"
+#include "gui/about.h"
+#include "gui/adapter.h"
+#include "gui/help.h"
+#include "gui/load.h"
+#include "gui/panel.h"
+#include "gui/start_web.h"
+#include "gui/wnd.h"
 #include "support/test_support.h"
 
 #include <QHeaderView>

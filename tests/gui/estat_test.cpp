@@ -2,8 +2,8 @@
 // capture thread.
 #include "gui_support.h"
 
+#include "gui/estat.h"
 #include "model/netif.h"
-#include "shell/estat.h"
 #include "support/test_support.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // of message boxes.
 #pragma once
 
+#include "core/settings.h"
 #include "core/ui_hooks.h"
-#include "shell/default.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

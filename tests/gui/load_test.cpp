@@ -1,7 +1,7 @@
 // Load strip chart: column heights, the grid, scrolling, the minute labels and the legend.
 #include "gui_support.h"
 
-#include "shell/load.h"
+#include "gui/load.h"
 
 #include <gtest/gtest.h>
 

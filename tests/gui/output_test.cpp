@@ -1,7 +1,7 @@
 // Alarm output window: the row limit, the time text, the widths and rows from another thread.
 #include "gui_support.h"
 
-#include "alarms/output.h"
+#include "gui/output.h"
 
 #include <QTreeWidget>
 

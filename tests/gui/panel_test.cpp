@@ -1,12 +1,12 @@
 // Side panel scrolling and placement, and the control sliders' rules.
 #include "gui_support.h"
 
-#include "alarms/output.h"
-#include "map/protocol.h"
-#include "shell/controls.h"
-#include "shell/estat.h"
-#include "shell/load.h"
-#include "shell/panel.h"
+#include "gui/controls.h"
+#include "gui/estat.h"
+#include "gui/load.h"
+#include "gui/output.h"
+#include "gui/panel.h"
+#include "gui/protocol.h"
 #include "support/test_support.h"
 
 #include <QEvent>

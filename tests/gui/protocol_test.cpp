@@ -1,7 +1,7 @@
 // Protocol key: the focus name, rows in their colours, "Other" and "No Focus".
 #include "gui_support.h"
 
-#include "map/protocol.h"
+#include "gui/protocol.h"
 
 #include <QLabel>
 

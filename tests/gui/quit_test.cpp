@@ -1,10 +1,10 @@
 // Quitting the windowed program writes the focus file, the alarm file and the settings.
 #include "gui_support.h"
 
-#include "shell/gui.h"
-#include "shell/startup.h"
-#include "shell/subsystems.h"
-#include "shell/wnd.h"
+#include "app/startup.h"
+#include "app/subsystems.h"
+#include "gui/gui.h"
+#include "gui/wnd.h"
 #include "support/test_support.h"
 
 #include <QFile>

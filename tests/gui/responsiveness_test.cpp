@@ -3,11 +3,11 @@
 // least 20 times a second.
 #include "gui_support.h"
 
+#include "gui/estat.h"
+#include "gui/wnd.h"
 #include "map/display.h"
 #include "map/logpal.h"
 #include "model/netif.h"
-#include "shell/estat.h"
-#include "shell/wnd.h"
 #include "support/test_support.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // Main window: menus, check marks, menu help, layout, title and the exit sequence.
 #include "gui_support.h"
 
-#include "alarms/output.h"
-#include "shell/panel.h"
-#include "shell/wnd.h"
+#include "gui/output.h"
+#include "gui/panel.h"
+#include "gui/wnd.h"
 #include "support/test_support.h"
 
 #include <QLabel>

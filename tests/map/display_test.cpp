@@ -1,8 +1,8 @@
 // The ring map: positions, radii, link widths and colours, labels, the thumbnail and the view.
+#include "core/settings.h"
 #include "map/display.h"
 #include "map/display_image.h"
 #include "model/net.h"
-#include "shell/default.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

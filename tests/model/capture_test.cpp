@@ -1,6 +1,6 @@
+#include "core/settings.h"
 #include "model/netif.h"
-#include "reports/topn.h"
-#include "shell/default.h"
+#include "model/topn.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "core/settings.h"
 #include "model/frame.h"
 #include "model/net.h"
 #include "model/netif.h"
-#include "reports/topn.h"
-#include "shell/default.h"
+#include "model/topn.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "core/settings.h"
 #include "model/ring.h"
-#include "shell/default.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "reports/topn.h"
+#include "model/topn.h"
 
 #include "core/hutil.h"
 

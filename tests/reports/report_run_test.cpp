@@ -2,8 +2,8 @@
 
 #include "alarms/alarm.h"
 #include "core/hutil.h"
+#include "core/settings.h"
 #include "model/netif.h"
-#include "shell/default.h"
 
 #include "report_model.h"
 #include "report_support.h"

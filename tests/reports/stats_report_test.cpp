@@ -1,7 +1,7 @@
 #include "reports/stats_report.h"
 
 #include "core/hutil.h"
-#include "reports/topn.h"
+#include "model/topn.h"
 
 #include "report_model.h"
 #include "report_support.h"
