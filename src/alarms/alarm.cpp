@@ -174,10 +174,6 @@ void operand_resolved(HostEntry* entry, void* argument1, void* argument2) {
     alarm_release(alarm);
 }
 
-void alarm_passes(Network* network) {
-    alarm_bind_pass(network);
-    alarm_eval_pass(network);
-}
 
 void alarm_thread_body() {
     Engine& e = engine();
@@ -210,6 +206,11 @@ void release_all(List* list) {
 }
 
 } // namespace
+
+void alarm_passes(Network* network) {
+    alarm_bind_pass(network);
+    alarm_eval_pass(network);
+}
 
 std::vector<std::string>& alarm_kept_lines() {
     return engine().kept;
@@ -378,8 +379,6 @@ void alarm_init() {
     }
     release_all(old_alarms);
     release_all(old_working);
-    model_hooks.alarm_ranking_create = alarm_topn_create;
-    cycle_hooks.alarm_passes = alarm_passes;
 }
 
 List* alarm_list() {

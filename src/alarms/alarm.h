@@ -154,6 +154,9 @@ void alarm_exit(const char* path);
 // Makes the empty lists, event queue, wake event and Alarm mutex (again: releases the old
 // alarms after stopping the thread). Installs the alarm ranking and alarm pass hooks.
 void alarm_init();
+// The capture cycle's alarm step: the binding pass, then the evaluation pass, over network.
+struct Network;
+void alarm_passes(Network* network);
 // The alarm list. Threads other than the one that installs read it under the Alarm mutex
 // (alarm_install swaps it under that mutex).
 List* alarm_list();

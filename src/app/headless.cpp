@@ -5,6 +5,7 @@
 #include "alarms/alarm.h"
 #include "app/dump.h"
 #include "app/startup.h"
+#include "app/subsystems.h"
 #include "map/display.h"
 #include "model/netif.h"
 #include "protocols/symbol.h"
@@ -30,6 +31,7 @@ int headless_run(const Options& options) {
     }
     // The snapshot's map is drawn by the capture cycle like a window's.
     if (!options.snapshot.empty()) {
+        subsystems_install_map();
         display_snapshot_open(1024, 768, "font.bin");
     }
     startup_start_threads(&state);

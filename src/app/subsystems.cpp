@@ -1,4 +1,4 @@
-// The one place that knows every subsystem's start-up and exit steps.
+// The one place that connects the subsystems: every engine hook table is filled here.
 #include "app/subsystems.h"
 
 #include "alarms/alarm.h"
@@ -6,6 +6,7 @@
 #include "hosts/hostc.h"
 #include "map/cfocus.h"
 #include "map/display.h"
+#include "model/netif.h"
 
 void subsystems_install() {
     startup_hooks.resolver_init = hostc_init;
@@ -20,6 +21,25 @@ void subsystems_install() {
     startup_hooks.font_load = display_setup;
     startup_hooks.focus_load = cfocus_load;
     startup_hooks.focus_dump = cfocus_dump_at_exit;
+    subsystems_install_resolver();
+    subsystems_install_alarms();
+}
+
+void subsystems_install_resolver() {
+    model_hooks.find_host = hostc_find_ether;
+    model_hooks.host_name = hostc_host_name;
+    model_hooks.find_vendor = hostc_find_vendor;
+}
+
+void subsystems_install_alarms() {
+    model_hooks.alarm_ranking_create = alarm_topn_create;
+    cycle_hooks.alarm_passes = alarm_passes;
+}
+
+void subsystems_install_map() {
+    model_hooks.text_width = display_label_width;
+    model_hooks.link_colour = cfocus_link_colour;
+    cycle_hooks.draw_map = display_draw_locked;
 }
 
 void subsystems_stop() {

@@ -4,6 +4,7 @@
 
 #include "alarms/alarm.h"
 #include "app/startup.h"
+#include "app/subsystems.h"
 #include "gui/estat.h"
 #include "gui/message_box.h"
 #include "gui/output.h"
@@ -34,7 +35,7 @@ void destroy_windows() {
 
 void gui_startup_steps(StartupState*) {
     logpal_create();
-    display_install_hooks();
+    subsystems_install_map();
     estat_install_hook();
     alarm_actions.add_row = add_alarm_row;
 }

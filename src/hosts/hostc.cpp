@@ -71,17 +71,6 @@ HostEntry* find_in(const HashTable* table, const void* key) {
     return static_cast<HostEntry*>(hashtable_get(table, key));
 }
 
-// The model's known-station look-ups for node creation.
-HostEntry* model_find_host(const NetAddr* address) {
-    return hostc_find_ether(address);
-}
-const char* model_host_name(const HostEntry* host) {
-    return host ? host->name : nullptr;
-}
-const char* model_find_vendor(const NetAddr* prefix) {
-    return manf_find(manufacturers.load(std::memory_order_acquire), prefix);
-}
-
 const hostent* system_by_name(const char* name, hostent* result, HostNameBuffer* buffer) {
     if (buffer->size() < ANSWER_BUFFER_INITIAL) {
         buffer->resize(ANSWER_BUFFER_INITIAL);
@@ -328,9 +317,6 @@ void hostc_init() {
     hostc.queue = q_create();
     hostc.request_event = new Event(true, false);
     hostc.mutex = new std::mutex; // "Hostc mutex"
-    model_hooks.find_host = model_find_host;
-    model_hooks.host_name = model_host_name;
-    model_hooks.find_vendor = model_find_vendor;
 }
 
 void hostc_read_ethers(const char* path) {
@@ -495,4 +481,12 @@ HostSpec* hostspec_create() {
     spec->kind = HOSTSPEC_NONE;
     netaddr_init(&spec->address, netaddr_current_type);
     return spec;
+}
+
+const char* hostc_host_name(const HostEntry* host) {
+    return host ? host->name : nullptr;
+}
+
+const char* hostc_find_vendor(const NetAddr* prefix) {
+    return manf_find(manufacturers.load(std::memory_order_acquire), prefix);
 }

@@ -117,6 +117,10 @@ HostEntry* hostc_find_name(const char* name);
 // A text with a colon is parsed as an Ethernet address and looked up by address; any other text
 // is looked up in the Ethernet names.
 HostEntry* hostc_find_text(const char* text);
+// The station name of an entry (null for none), and the manufacturer word of a 3-byte prefix
+// (null when unknown): how the model names new nodes.
+const char* hostc_host_name(const HostEntry* host);
+const char* hostc_find_vendor(const NetAddr* prefix);
 
 // Enters an entry made from the ethers file into both Ethernet tables (start-up, main thread).
 void hostc_add_ether(HostEntry* entry);

@@ -275,12 +275,6 @@ uint64_t display_drawings() {
     return drawings.load(std::memory_order_acquire);
 }
 
-void display_install_hooks() {
-    model_hooks.text_width = display_label_width;
-    model_hooks.link_colour = cfocus_link_colour;
-    cycle_hooks.draw_map = display_draw_locked;
-}
-
 MapView display_window_view(int32_t width, int32_t height) {
     MapView v{};
     const double e = MAP_EXTENT;
@@ -330,7 +324,6 @@ bool display_snapshot_open(int32_t width, int32_t height, const char* font_path)
     const MapView v = display_window_view(draw::width(), draw::height());
     draw::ortho2(v.left, v.right, v.bottom, v.top);
     display_set_minimised(false);
-    display_install_hooks();
     if (draw::font_loaded() || draw::font_load(font_path) ||
         draw::font_load(run_dir_font().c_str())) {
         return true;

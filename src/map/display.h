@@ -111,9 +111,6 @@ ThumbRect display_thumbnail_circle(double x, double y, double r, int32_t width, 
 // (a poll from the user-interface thread, so no window is touched from the capture thread).
 uint64_t display_drawings();
 
-// Installs the map into the model and the capture cycle: label widths, link colours and the
-// drawing of the current network under the display mutex.
-void display_install_hooks();
 // The capture cycle's drawing step: display_draw under the display mutex when the layer is
 // open, counted in display_drawings.
 void display_draw_locked(Network* network);

@@ -1,5 +1,6 @@
 // The alarm file: tokens, grammar, operands, the writer's exact text and the safe save.
 #include "alarm_fixture.h"
+#include "app/subsystems.h"
 
 #include <dirent.h>
 #include <functional>
@@ -203,6 +204,7 @@ TEST_F(adl, token_corner_cases_behave_as_the_language_says) {
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.name);
         alarm_init();
+        subsystems_install_alarms();
         parse(c.text);
         EXPECT_EQ(alarm_list()->count, c.alarms);
         EXPECT_EQ(adl_read_complete(), c.complete);
@@ -305,6 +307,7 @@ TEST_F(adl, saving_a_file_read_only_in_part_keeps_the_original_beside_it) {
 
     // A second damaged reading keeps the first copy and takes the next free name.
     alarm_init();
+    subsystems_install_alarms();
     parse(original);
     testing::internal::CaptureStdout();
     EXPECT_EQ(alarm_save(path.c_str()), 1);

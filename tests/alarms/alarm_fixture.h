@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alarms/alarm.h"
+#include "app/subsystems.h"
 #include "core/hutil.h"
 #include "core/settings.h"
 #include "core/ui_hooks.h"
@@ -77,7 +78,9 @@ protected:
         settings_set_defaults(&g_settings);
         testing_support::reset_model();
         hostc_init();
+        subsystems_install_resolver();
         alarm_init();
+        subsystems_install_alarms();
         network = net_create("test network");
         net_set_current(network);
         alarm_actions = recording_actions();

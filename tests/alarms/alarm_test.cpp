@@ -1,6 +1,7 @@
 // The alarm engine: binding, evaluation against the per-second figures, firing and its actions,
 // installation and adapter switches.
 #include "alarm_fixture.h"
+#include "app/subsystems.h"
 
 #include "model/topn.h"
 
@@ -112,6 +113,7 @@ TEST_F(alarm, bandwidth_figure_49_does_not_fire_at_50_and_51_does) {
     EXPECT_EQ(fired_in_cycle(), 0);
     // 25 more bytes in each of the same 1000 frames' second: 625000 bytes.
     alarm_init();
+    subsystems_install_alarms();
     testing_support::reset_model();
     network = net_create("second network");
     net_set_current(network);

@@ -1,4 +1,5 @@
 // The capture thread's drawing against the network window's repaints, resizes and relabelling.
+#include "app/subsystems.h"
 #include "core/settings.h"
 #include "gui/netwindow.h"
 #include "gui/zoom.h"
@@ -36,7 +37,7 @@ TEST(map_threads, capture_drawing_and_window_repaints_do_not_race) {
     testing_support::reset_model();
     settings_set_defaults(&g_settings);
     ASSERT_TRUE(draw::font_load((testing_support::run_dir() + "/font.bin").c_str()));
-    display_install_hooks();
+    subsystems_install_map();
     Network* network = net_create("threads");
     net_set_current(network);
 

@@ -1,6 +1,7 @@
 // The windows stay responsive while a capture of 500 000 frames per second is replayed as fast
 // as possible: no stretch of work on the GUI thread longer than 50 ms, and the map repainted at
 // least 20 times a second.
+#include "app/subsystems.h"
 #include "gui_support.h"
 
 #include "gui/estat.h"
@@ -57,7 +58,7 @@ Figures replay(bool with_map) {
     if (with_map) {
         EXPECT_TRUE(display_setup((testing_support::run_dir() + "/font.bin").c_str()));
         logpal_create();
-        display_install_hooks();
+        subsystems_install_map();
     }
     estat_install_hook();
 

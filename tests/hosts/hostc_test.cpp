@@ -1,4 +1,5 @@
 // The resolver thread: its queue, tables and answers, with a host-name service of the test's own.
+#include "app/subsystems.h"
 #include "hosts/hostc.h"
 #include "hosts/parse.h"
 #include "support/test_support.h"
@@ -135,6 +136,7 @@ protected:
         testing_support::reset_model();
         fake = new Fake; // never freed: the resolver of a previous test may not touch it
         hostc_init();
+        subsystems_install_resolver();
         hostc_set_service(&fake_service);
     }
     void TearDown() override {
@@ -336,6 +338,7 @@ TEST_F(Resolver, stopping_with_requests_queued_drops_them_and_a_new_start_serves
 TEST(resolver_system_service, resolves_localhost) {
     testing_support::reset_model();
     hostc_init();
+    subsystems_install_resolver();
     hostc_set_service(nullptr);
     Results results;
     hostc_start();

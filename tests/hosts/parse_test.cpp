@@ -1,4 +1,5 @@
 // The line format of the ethers and manufacturers files, their readers and node naming.
+#include "app/subsystems.h"
 #include "hosts/hostc.h"
 #include "hosts/parse.h"
 #include "support/test_support.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override {
         testing_support::reset_model();
         hostc_init();
+        subsystems_install_resolver();
         hostc_set_manufacturers(nullptr);
     }
 };

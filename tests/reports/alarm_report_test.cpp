@@ -1,3 +1,4 @@
+#include "app/subsystems.h"
 #include "reports/alarm_report.h"
 
 #include "alarms/alarm.h"
@@ -27,7 +28,10 @@ Alarm* make_alarm(int32_t kind, const char* notify, std::initializer_list<int32_
 
 // The alarm engine first, so the network made next gets an alarm ranking.
 struct AlarmEngine {
-    AlarmEngine() { alarm_init(); }
+    AlarmEngine() {
+        alarm_init();
+        subsystems_install_alarms();
+    }
 };
 
 class AlarmReport : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "app/subsystems.h"
 #include "reports/report.h"
 
 #include "alarms/alarm.h"
@@ -149,6 +150,7 @@ TEST_F(ReportRun, reports_read_the_model_while_the_capture_and_alarm_threads_wri
     settings_set_defaults(&g_settings);
     alarm_actions = AlarmActions{};
     alarm_init();
+    subsystems_install_alarms();
     model.network = net_create("with alarms"); // after alarm_init: it has an alarm ranking
     net_set_current(model.network);
     Alarm* busy = alarm_new();
