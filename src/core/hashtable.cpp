@@ -117,15 +117,6 @@ void* hashtable_find_key(const HashTable* table, const void* key) {
     return e ? e->key : nullptr;
 }
 
-void hashtable_visit(const HashTable* table, void (*fn)(void* key, void* value)) {
-    hashtable_each(table, [fn](void* k, void* v) { fn(k, v); });
-}
-
-void hashtable_visit_ctx(const HashTable* table, void (*fn)(void* ctx, void* key, void* value),
-                         void* ctx) {
-    hashtable_each(table, [fn, ctx](void* k, void* v) { fn(ctx, k, v); });
-}
-
 int32_t hashtable_string_hash(const void* text) {
     uint32_t h = 0;
     for (const char* c = static_cast<const char*>(text); *c != '\0'; ++c) {

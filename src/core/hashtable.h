@@ -58,14 +58,8 @@ void* hashtable_get(const HashTable* table, const void* key);
 // The stored key equal to key, or null.
 void* hashtable_find_key(const HashTable* table, const void* key);
 
-// fn(stored key, stored value) for every entry, bucket 0 to 255, each bucket newest first.
-void hashtable_visit(const HashTable* table, void (*fn)(void* key, void* value));
-
-// As hashtable_visit with a context argument.
-void hashtable_visit_ctx(const HashTable* table, void (*fn)(void* ctx, void* key, void* value),
-                         void* ctx);
-
-// Calls f(key, value) for every entry in visit order; any callable.
+// Calls f(stored key, stored value) for every entry, bucket 0 to 255, each bucket newest first;
+// f is any callable.
 template <class F> void hashtable_each(const HashTable* table, F&& f) {
     for (int32_t word = 0; word < HASHTABLE_BUCKETS / 64; ++word) {
         for (uint64_t bits = table->occupied[word]; bits != 0; bits &= bits - 1) {

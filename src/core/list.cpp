@@ -89,12 +89,6 @@ ListElement* list_remove(List* list, void* data) {
     return nullptr;
 }
 
-void list_foreach(const List* list, void (*fn)(void* data)) {
-    for (ListElement* e = list->head; e != nullptr; e = e->next) {
-        fn(e->data);
-    }
-}
-
 void list_visit(List* list, ListElement* (*callback)(void* data, ListElement* element)) {
     ListElement* e = list->head;
     while (e != nullptr) {

@@ -27,7 +27,6 @@ void* list_find(const List* list, const void* key, int32_t (*predicate)(const vo
 // Unlinks and frees the first element holding data; returns the element that followed it.
 // Null, and nothing changed, when no element holds it.
 ListElement* list_remove(List* list, void* data);
-void list_foreach(const List* list, void (*fn)(void* data));
 // callback(data, element) returns an element; the walk goes on after it, null ends it.
 void list_visit(List* list, ListElement* (*callback)(void* data, ListElement* element));
 List* list_map(const List* list, void* (*fn)(void* data));
