@@ -1,89 +1,142 @@
-// Command-line parsing; no option changes what a plain start does.
+// Command-line parsing through QCommandLineParser; no option changes what a plain start does.
 #include "app/options.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+
+namespace {
+
+bool one_of(const std::string& v, std::initializer_list<const char*> allowed) {
+    return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return v == a; });
+}
+
+std::string text(const QString& s) {
+    return s.toLocal8Bit().toStdString();
+}
+
+// The options in the order --help lists them.
+struct OptionSpec {
+    const char* name;
+    const char* value; // null for a flag
+    const char* help;
+};
+constexpr OptionSpec SPECS[] = {
+    {"settings", "FILE", "Read and write the settings in FILE instead of the default store."},
+    {"read", "CAPTURE", "Replay a pcap or pcapng file instead of capturing on an adapter."},
+    {"speed", "X", "Replay X times as fast as the file's timestamps (needs --read)."},
+    {"fast", nullptr, "Replay as fast as possible (needs --read)."},
+    {"loop", nullptr, "Replay the file again and again, time moving on (needs --read)."},
+    {"no-gui", nullptr, "Run without windows until the capture ends or SIGINT/SIGTERM."},
+    {"dump", "TABLE", "At the end of a --no-gui run, print hosts, links or protocols as CSV."},
+    {"report", "KIND", "At the end of a --no-gui run, write the host, stats or alarms report."},
+    {"output", "DIR", "The folder --report writes into (made when missing)."},
+    {"snapshot", "MAP.png", "At the end of a --no-gui run, save the map as a PNG picture."},
+};
+
+} // namespace
+
+const char* options_version() {
+    return "Trivalon " TRIVALON_VERSION;
+}
 
 const char* options_usage() {
     return "usage: trivalon [--settings FILE] [--read CAPTURE [--speed X | --fast] [--loop]]\n"
            "                [--no-gui [--dump hosts|links|protocols]...\n"
            "                          [--report host|stats|alarms --output DIR]...\n"
-           "                          [--snapshot MAP.png]]\n";
+           "                          [--snapshot MAP.png]]\n"
+           "       trivalon --help | --version\n";
 }
 
-namespace {
-bool one_of(const std::string& v, std::initializer_list<const char*> allowed) {
-    return std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return v == a; });
+std::string options_help() {
+    std::string out = options_usage();
+    out += "\nTrivalon monitors one Ethernet segment: who talks to whom, how much, in what "
+           "protocol.\n\nOptions:\n";
+    auto line = [&](const std::string& left, const char* help) {
+        std::string l = "  " + left;
+        l.resize(std::max<size_t>(l.size() + 2, 26), ' ');
+        out += l + help + "\n";
+    };
+    for (const OptionSpec& s : SPECS) {
+        line(std::string("--") + s.name + (s.value ? std::string(" ") + s.value : ""), s.help);
+    }
+    line("-h, --help", "Print this help and exit.");
+    line("-v, --version", "Print the version and exit.");
+    return out;
 }
-} // namespace
 
 bool options_parse(int argc, char** argv, Options* o, std::string* error) {
-    auto value = [&](int& i, const char* name, std::string* out) {
-        if (i + 1 >= argc) {
-            *error = std::string(name) + " needs a value";
-            return false;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionSpec& s : SPECS) {
+        QCommandLineOption option(QString::fromLatin1(s.name), QString::fromLatin1(s.help));
+        if (s.value != nullptr) {
+            option.setValueName(QString::fromLatin1(s.value));
         }
-        *out = argv[++i];
+        parser.addOption(option);
+    }
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Print this help and exit.")));
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Print the version and exit.")));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (!parser.parse(arguments)) {
+        *error = text(parser.errorText());
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = "unexpected argument '" + text(parser.positionalArguments().first()) + "'";
+        return false;
+    }
+    o->help = parser.isSet(QStringLiteral("help"));
+    o->version = parser.isSet(QStringLiteral("version"));
+    if (o->help || o->version) {
         return true;
+    }
+    // A value option given twice keeps its last value, as the hand-written parser did.
+    auto last = [&](const char* name, std::string* out) {
+        const QStringList values = parser.values(QString::fromLatin1(name));
+        if (!values.isEmpty()) {
+            *out = text(values.last());
+        }
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string v;
-        if (a == "--settings") {
-            if (!value(i, "--settings", &o->settings_file)) {
-                return false;
-            }
-        } else if (a == "--read") {
-            if (!value(i, "--read", &o->read_file)) {
-                return false;
-            }
-        } else if (a == "--speed") {
-            if (!value(i, "--speed", &v)) {
-                return false;
-            }
-            char* end = nullptr;
-            o->speed = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end != '\0' || !(o->speed > 0)) {
-                *error = "--speed needs a positive number, not '" + v + "'";
-                return false;
-            }
-        } else if (a == "--fast") {
-            o->fast = true;
-        } else if (a == "--loop") {
-            o->loop = true;
-        } else if (a == "--no-gui") {
-            o->no_gui = true;
-        } else if (a == "--dump") {
-            if (!value(i, "--dump", &v)) {
-                return false;
-            }
-            if (!one_of(v, {"hosts", "links", "protocols"})) {
-                *error = "--dump takes hosts, links or protocols, not '" + v + "'";
-                return false;
-            }
-            o->dumps.push_back(v);
-        } else if (a == "--report") {
-            if (!value(i, "--report", &v)) {
-                return false;
-            }
-            if (!one_of(v, {"host", "stats", "alarms"})) {
-                *error = "--report takes host, stats or alarms, not '" + v + "'";
-                return false;
-            }
-            o->reports.push_back(v);
-        } else if (a == "--output") {
-            if (!value(i, "--output", &o->output_dir)) {
-                return false;
-            }
-        } else if (a == "--snapshot") {
-            if (!value(i, "--snapshot", &o->snapshot)) {
-                return false;
-            }
-        } else {
-            *error = "unknown option '" + a + "'";
+    last("settings", &o->settings_file);
+    last("read", &o->read_file);
+    last("output", &o->output_dir);
+    last("snapshot", &o->snapshot);
+    std::string v;
+    last("speed", &v);
+    if (!v.empty()) {
+        char* end = nullptr;
+        o->speed = std::strtod(v.c_str(), &end);
+        if (end == v.c_str() || *end != '\0' || !(o->speed > 0)) {
+            *error = "--speed needs a positive number, not '" + v + "'";
             return false;
         }
+    }
+    o->fast = parser.isSet(QStringLiteral("fast"));
+    o->loop = parser.isSet(QStringLiteral("loop"));
+    o->no_gui = parser.isSet(QStringLiteral("no-gui"));
+    for (const QString& d : parser.values(QStringLiteral("dump"))) {
+        const std::string t = text(d);
+        if (!one_of(t, {"hosts", "links", "protocols"})) {
+            *error = "--dump takes hosts, links or protocols, not '" + t + "'";
+            return false;
+        }
+        o->dumps.push_back(t);
+    }
+    for (const QString& r : parser.values(QStringLiteral("report"))) {
+        const std::string t = text(r);
+        if (!one_of(t, {"host", "stats", "alarms"})) {
+            *error = "--report takes host, stats or alarms, not '" + t + "'";
+            return false;
+        }
+        o->reports.push_back(t);
     }
     if ((o->fast || o->loop || o->speed != 1.0) && o->read_file.empty()) {
         *error = "--speed, --fast and --loop need --read";

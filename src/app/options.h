@@ -15,8 +15,15 @@ struct Options {
     std::vector<std::string> reports; // host, stats, alarms
     std::string output_dir;
     std::string snapshot;
+    bool help = false;    // --help: print options_help() and exit 0
+    bool version = false; // --version: print options_version() and exit 0
 };
 
-// Parses argv. On an error returns false and sets error to one line saying what is wrong.
+// Parses argv. On an error returns false and sets error to one line saying what is wrong;
+// --help and --version are reported through help and version, the rest left unchecked.
 bool options_parse(int argc, char** argv, Options* options, std::string* error);
 const char* options_usage();
+// Every option with one line of help, after the usage.
+std::string options_help();
+// "Trivalon" and the version number.
+const char* options_version();

@@ -14,6 +14,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trivalon: %s\n%s", error.c_str(), options_usage());
         return 2;
     }
+    if (options.help || options.version) {
+        std::fputs(options.help ? options_help().c_str() : options_version(), stdout);
+        if (!options.help) {
+            std::fputc('\n', stdout);
+        }
+        return 0;
+    }
     startup_install_exception_guard();
     subsystems_install();
     const int status = options.no_gui ? headless_run(options) : gui_run(argc, argv, options);
