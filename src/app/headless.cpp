@@ -32,7 +32,7 @@ int headless_run(const Options& options) {
     // The snapshot's map is drawn by the capture cycle like a window's.
     if (!options.snapshot.empty()) {
         subsystems_install_map();
-        display_snapshot_open(1024, 768, "font.bin");
+        display_snapshot_open(1024, 768, state.files.font.c_str());
     }
     startup_start_threads(&state);
     while (!startup_interrupted() && !state.control.ended.wait_for(100)) {

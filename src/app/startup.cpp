@@ -1,6 +1,7 @@
 // Start-up in its fixed order, the adapter list, the exit sequence and the signal guards.
 #include "app/startup.h"
 
+#include "app/datafiles.h"
 #include "app/default.h"
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
@@ -154,11 +155,28 @@ int startup_prepare(const Options& options, StartupState* state) {
     }
     startup_time = static_cast<int64_t>(std::time(nullptr));
 
+    // Relative paths not found from the current directory come from the user's data folder or
+    // the installed defaults.
+    const DataFile protocols = datafiles_resolve(g_settings.protocols, DataKind::installed);
+    const DataFile font = datafiles_resolve("font.bin", DataKind::installed);
+    state->files = DataPaths{
+        .protocols = protocols.path,
+        .alarms = datafiles_resolve(g_settings.alarms, DataKind::user).path,
+        .ethers = datafiles_resolve(g_settings.ethers, DataKind::user).path,
+        .manufacturers = datafiles_resolve(g_settings.manufacturers, DataKind::installed).path,
+        .cfdump = datafiles_resolve(g_settings.cfdump, DataKind::user).path,
+        .font = font.path,
+    };
+
     // The protocol file's warning (if any) comes before the alarm file's, and both before the
     // verdict on the tree.
-    state->protocol_root = pdl_parse(g_settings.protocols);
+    state->protocol_root = pdl_parse(state->files.protocols.c_str());
     if (startup_hooks.alarm_load) {
-        startup_hooks.alarm_load(g_settings.alarms);
+        startup_hooks.alarm_load(state->files.alarms.c_str());
+    }
+    if (!protocols.found) {
+        std::fprintf(stderr, "trivalon: %s\n",
+                     datafiles_not_found("the protocol file", protocols).c_str());
     }
     if (state->protocol_root == nullptr || !pd_install()) {
         std::fputs("rarad: invalid pdl file \n", stdout);
@@ -166,19 +184,24 @@ int startup_prepare(const Options& options, StartupState* state) {
         return -1;
     }
     if (startup_hooks.ethers_read) {
-        startup_hooks.ethers_read(g_settings.ethers);
+        startup_hooks.ethers_read(state->files.ethers.c_str());
     }
     if (startup_hooks.manufacturers_read) {
-        startup_hooks.manufacturers_read(g_settings.manufacturers);
+        startup_hooks.manufacturers_read(state->files.manufacturers.c_str());
     }
 
-    // The font must open for reading and writing before the drawing layer loads it.
+    // A font.bin in the current directory must open for reading and writing before the drawing
+    // layer loads it; the user's or the installed copy is only read.
     bool font_ok = false;
-    if (FILE* font = std::fopen("font.bin", "r+b")) {
-        std::fclose(font);
-        font_ok = startup_hooks.font_load == nullptr || startup_hooks.font_load("font.bin");
+    if (FILE* f = std::fopen(font.path.c_str(), font.in_current_directory ? "r+b" : "rb")) {
+        std::fclose(f);
+        font_ok = startup_hooks.font_load == nullptr ||
+                  startup_hooks.font_load(state->files.font.c_str());
     }
     if (!font_ok) {
+        if (!font.found) {
+            std::fprintf(stderr, "trivalon: %s\n", datafiles_not_found("font.bin", font).c_str());
+        }
         ui_message_box("Trivalon", "Couldn't find font data!", MESSAGE_WARNING);
         return -1;
     }
@@ -228,7 +251,7 @@ int startup_prepare(const Options& options, StartupState* state) {
     net_set_current(state->network);
 
     if (startup_hooks.focus_load) {
-        startup_hooks.focus_load(g_settings.cfdump, g_settings.focus);
+        startup_hooks.focus_load(state->files.cfdump.c_str(), g_settings.focus);
     }
     return 0;
 }
@@ -272,13 +295,13 @@ void startup_exit_sequence(StartupState* state, void (*destroy_windows)()) {
     startup_guard_set_capture_fd(-1);
     std::this_thread::yield();
     if (startup_hooks.focus_dump) {
-        startup_hooks.focus_dump(g_settings.cfdump);
+        startup_hooks.focus_dump(state->files.cfdump.c_str());
     }
     if (destroy_windows) {
         destroy_windows();
     }
     if (startup_hooks.alarm_dump) {
-        startup_hooks.alarm_dump(g_settings.alarms);
+        startup_hooks.alarm_dump(state->files.alarms.c_str());
     }
     settings_save(state->settings_path.c_str());
 }

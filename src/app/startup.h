@@ -69,8 +69,14 @@ struct StartupHooks {
 extern StartupHooks startup_hooks;
 
 // Everything start-up creates that the rest of the run uses. Lives until the process ends.
+// The data files of the run, as found at start-up (the settings keep what the user set).
+struct DataPaths {
+    std::string protocols, alarms, ethers, manufacturers, cfdump, font;
+};
+
 struct StartupState {
     std::string settings_path;     // the store read at start-up and written at exit
+    DataPaths files;               // where each data file was found
     std::vector<Adapter> adapters; // the adapter list (one entry: the --read file)
     bool replay = false;           // the list is a capture file, not adapters
     ReplayOptions replay_options;

@@ -90,7 +90,11 @@ TEST(program, missing_font_ends_with_its_message_and_status_minus_one) {
     ProgramRun r;
     ASSERT_EQ(unlink((r.dir() + "/font.bin").c_str()), 0);
     EXPECT_EQ(r.run({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 3)}), 255);
-    EXPECT_EQ(r.err(), "Trivalon: Couldn't find font data!\n");
+    // The places looked in are named first (here the test's private data folders).
+    const std::string err = r.err();
+    EXPECT_EQ(err.rfind("trivalon: font.bin not found; looked in font.bin, ", 0), 0u) << err;
+    EXPECT_NE(err.find("/trivalon/font.bin, "), std::string::npos) << err;
+    EXPECT_NE(err.find("\nTrivalon: Couldn't find font data!\n"), std::string::npos) << err;
     EXPECT_NE(testing_support::read_file(r.settings()).find("snaplen=54"), std::string::npos);
     EXPECT_FALSE(saved(r));
 }

@@ -16,9 +16,13 @@ namespace testing_support {
 namespace {
 // Programs the tests start never read or write the user's own settings: unless a test chooses
 // otherwise, the default settings file lies in a private directory of this test program.
+// Likewise the user's data folder, and no installed defaults stand behind the run directory's
+// files, so a file a test removes stays missing.
 [[maybe_unused]] const bool private_config_home = [] {
     const std::string dir = make_temp_dir();
-    return !dir.empty() && setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1) == 0;
+    return !dir.empty() && setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1) == 0 &&
+           setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1) == 0 &&
+           setenv("TRIVALON_DATADIR", (dir + "/no-installed-data").c_str(), 1) == 0;
 }();
 } // namespace
 
