@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-fast test-san test-tsan fuzz bench format clean
+.PHONY: all deps configure build run test test-fast test-san test-tsan fuzz bench package install format clean
 
 all: build
 
@@ -58,6 +58,14 @@ bench: build
 	bash bench/replay.sh $(BUILD)
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/map_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+
+# The Debian package, into $(BUILD)/package/.
+package: deps build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs into PREFIX (default ~/.local).
+install: build
+	cmake --install $(BUILD) --prefix $${PREFIX:-$$HOME/.local}
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
