@@ -152,7 +152,7 @@ void alarm_exit(const char* path);
 // --- the engine (alarm.cpp) ---
 
 // Makes the empty lists, event queue, wake event and Alarm mutex (again: releases the old
-// alarms after stopping the thread). Installs the alarm ranking and alarm pass hooks.
+// alarms after stopping the thread).
 void alarm_init();
 // The capture cycle's alarm step: the binding pass, then the evaluation pass, over network.
 struct Network;
