@@ -60,8 +60,9 @@ public:
         p->drawText(option.rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(Qt::DisplayRole).toString());
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), FOCUS_EDITOR_ROW_HEIGHT};
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        return {QFontMetrics(option.font).horizontalAdvance(text) + 8, FOCUS_EDITOR_ROW_HEIGHT};
     }
 };
 
@@ -341,6 +342,7 @@ void FocusBuilder::fillTree() {
     };
     if (protocol_root != nullptr) {
         insert(protocol_root, nullptr);
+        tree_->expandItem(tree_->topLevelItem(0)); // the root's protocols show at once
     }
 }
 

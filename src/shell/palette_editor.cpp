@@ -44,15 +44,15 @@ PaletteEditor::PaletteEditor(QWidget* owner) : QDialog(owner) {
         swatches_[k] = box;
     }
     // The sliders start right of the swatch columns whatever the dialog font.
-    const int first = std::max<int>(du.x(95), 23 * 4 + 30 + 20);
+    const int first = std::max<int>(du.x(90), 23 * 4 + 30 + 28);
     for (int c = 0; c < 3; ++c) {
-        const int x = first + c * du.x(35);
+        const int x = first + c * du.x(30);
         auto* label = new QLabel(QString::fromLatin1(kComponentNames[c]), this);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setGeometry(x, du.y(8), du.x(30), du.y(10));
+        label->setGeometry(x - du.x(3), du.y(8), du.x(30), du.y(10));
         auto* s = new QSlider(Qt::Vertical, this);
         s->setObjectName(QStringLiteral("slider%1").arg(1053 + c));
-        s->setGeometry(x, du.y(20), du.x(30), du.y(125));
+        s->setGeometry(x, du.y(20), du.x(24), du.y(125));
         s->setRange(0, PALETTE_SLIDER_MAX);
         s->setSingleStep(1);
         s->setPageStep(PALETTE_SLIDER_PAGE);
