@@ -16,11 +16,13 @@
 #include "shell/palette_editor.h"
 #include "support/test_support.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +333,40 @@ TEST(focus_builder, choose_colour_and_delete_act_on_the_selected_entry) {
     EXPECT_EQ(Builder::editor_rows(b), (std::vector<std::string>{"Internet Protocol"}));
 }
 
+namespace {
+// Opens a widget's context menu, lists its items as "text=command" and triggers item pick.
+std::vector<std::string> context_menu(QWidget* w, int pick) {
+    std::vector<std::string> items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) {
+            items.push_back(a->text().toStdString() + "=" + a->data().toString().toStdString());
+        }
+        menu->actions().at(pick)->trigger();
+        menu->close();
+    });
+    emit w->customContextMenuRequested(QPoint(5, 5));
+    return items;
+}
+} // namespace
+
+TEST(focus_builder, context_menus_of_the_dictionary_and_the_editor_act_on_the_selection) {
+    Builder t;
+    FocusBuilder b(nullptr);
+    b.show();
+    EXPECT_EQ(context_menu(b.dictionaryList(), 0),
+              (std::vector<std::string>{"New=16000", "Delete=16001", "Rename=16002"}));
+    EXPECT_EQ(view(b.workingCopy()).back().name, "New Focus");
+    b.focusEditor()->setCurrentRow(0);
+    EXPECT_EQ(context_menu(b.focusEditor(), 1),
+              (std::vector<std::string>{"Choose colour=15001", "Delete=15002"}));
+    EXPECT_EQ(view(b.workingCopy())[0].entries, (std::vector<Entry>{{"ARP", 1}}));
+    context_menu(b.dictionaryList(), 1); // Delete
+    EXPECT_EQ(b.selectedFocus(), nullptr);
+    EXPECT_EQ(view(b.workingCopy()).size(), 2u);
+}
+
 TEST(focus_builder, cancel_after_deleting_every_focus_leaves_the_dictionary_as_it_was) {
     Builder t;
     const List* before = focus_dictionary;
@@ -505,6 +542,13 @@ TEST(palette_editor, slider_notifications_follow_the_table) {
     red->setSliderDown(false);
     EXPECT_EQ(red_of(), 255);
     EXPECT_EQ(red->value(), 0);
+    // The mouse wheel moves the thumb like a drag.
+    red->setValue(100);
+    QWheelEvent wheel(QPointF(5, 5), red->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(red, &wheel);
+    EXPECT_NE(red->value(), 100);
+    EXPECT_EQ(red_of(), 255 - red->value());
     // The blue slider's arrow key towards the top adds blue.
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QCoreApplication::sendEvent(e.slider(COMPONENT_BLUE), &up);
@@ -545,4 +589,33 @@ TEST(focus_builder, edit_palette_opens_the_palette_editor_over_the_builder) {
     });
     b.button(FOCUS_BUTTON_PALETTE)->click();
     EXPECT_EQ(title, "Palette Editor");
+}
+
+TEST(focus_builder, the_keys_protocol_editor_opens_the_focus_builder) {
+    Builder t;
+    t.key.show();
+    bool enabled = false;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* editor = menu->actions().at(0);
+        EXPECT_EQ(editor->text(), "Protocol Editor");
+        EXPECT_EQ(editor->data().toInt(), 500);
+        enabled = editor->isEnabled();
+        QTimer::singleShot(0, [&] {
+            auto* b = qobject_cast<FocusBuilder*>(QApplication::activeModalWidget());
+            ASSERT_NE(b, nullptr);
+            title = b->windowTitle();
+            b->reject();
+        });
+        menu->setActiveAction(editor);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &enter);
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20),
+                        t.key.mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(&t.key, &e);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(title, "Focus Builder");
 }
