@@ -3,6 +3,8 @@
 // palette, the swatches and the protocol key; OK and Cancel only close the dialog.
 #pragma once
 
+#include "map/palette.h"
+
 #include <QDialog>
 
 #include <array>
@@ -51,7 +53,7 @@ private:
     void setComponent(PaletteComponent c, int value);
     void updateWidgets();
 
-    std::array<ColorBox*, 33> swatches_{};
+    std::array<ColorBox*, PALETTE_SLOTS> swatches_{};
     std::array<QSlider*, 3> sliders_{};
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
