@@ -2,6 +2,7 @@
 #include "gui/seams.h"
 
 #include "core/list.h"
+#include "gui/focus_builder.h"
 #include "gui/netwindow.h"
 #include "gui/protocol.h"
 #include "gui/zoom.h"
@@ -45,8 +46,9 @@ void seam_show_current_focus(ProtocolKey* key) {
     key->showFocus(name, entries, QColor::fromRgb(logpal_rgb(32)));
 }
 
-// The Focus Builder comes with a later part of the shell.
 bool seam_focus_builder_available() {
-    return false;
+    return true;
 }
-void seam_open_focus_builder(QWidget*) {}
+void seam_open_focus_builder(QWidget* owner) {
+    focus_builder_open(owner);
+}

@@ -39,6 +39,18 @@ FocusEntry* focus_add(Focus* focus, ProtocolNode* node, int32_t colour) {
     return e;
 }
 
+bool focus_remove(Focus* focus, FocusEntry* entry) {
+    if (focus == nullptr || list_find(focus->entries, entry, [](const void* key, const void* d) {
+                                return key == d ? 0 : 1;
+                            }) == nullptr) {
+        return false;
+    }
+    list_remove(focus->entries, entry);
+    delete entry;
+    focus->count = focus->entries->count;
+    return true;
+}
+
 void focus_free(Focus* focus) {
     if (focus == nullptr) {
         return;

@@ -40,6 +40,8 @@ std::mutex& focus_lock();
 Focus* focus_create(const char* name);
 // Appends an entry; the result is the entry.
 FocusEntry* focus_add(Focus* focus, ProtocolNode* node, int32_t colour);
+// Unlinks and frees an entry of the focus; false, and nothing changed, when it is not there.
+bool focus_remove(Focus* focus, FocusEntry* entry);
 void focus_free(Focus* focus);
 // A copy of a dictionary: every focus with its name, count and copied entries (protocols
 // shared). A null dictionary gives an empty list.

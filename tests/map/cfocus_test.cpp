@@ -284,6 +284,21 @@ TEST_F(cfocus, select_takes_the_last_focus_of_that_exact_name) {
     EXPECT_EQ(current_focus, nullptr);
 }
 
+TEST_F(cfocus, removing_an_entry_keeps_the_count_and_refuses_one_of_another_focus) {
+    Focus* a = focus_create("A");
+    Focus* b = focus_create("B");
+    FocusEntry* ip = focus_add(a, node_of("IP"), 1);
+    focus_add(a, node_of("TCP"), 2);
+    FocusEntry* udp = focus_add(b, node_of("UDP"), 3);
+    EXPECT_FALSE(focus_remove(a, udp));
+    EXPECT_EQ(a->count, 2);
+    EXPECT_TRUE(focus_remove(a, ip));
+    EXPECT_EQ(a->count, 1);
+    EXPECT_EQ(static_cast<FocusEntry*>(a->entries->head->data)->colour, 2);
+    focus_free(a);
+    focus_free(b);
+}
+
 TEST_F(cfocus, copies_are_deep_and_install_replaces_the_dictionary) {
     List* foci = list_create();
     add_focus(foci, "A", {{"IP", 1}});
