@@ -140,8 +140,9 @@ std::string metrics_render(Network* network, const ProtocolNode* root, int32_t t
     family(&out, "trivalon_load_percent", "gauge",
            "Load of the last second in percent of 10 Mbit/s, as the statistics panel shows it.");
     sample(&out, "trivalon_load_percent", "", f.load);
-    family(&out, "trivalon_bits_per_second", "gauge", "Bits on the wire in the last second.");
-    sample(&out, "trivalon_bits_per_second", "", f.bytes_second * 8);
+    // Bytes, the base unit Prometheus asks for (times 8 for bits per second).
+    family(&out, "trivalon_bytes_per_second", "gauge", "Bytes on the wire in the last second.");
+    sample(&out, "trivalon_bytes_per_second", "", f.bytes_second);
     family(&out, "trivalon_frames_per_second", "gauge", "Frames in the last second.");
     sample(&out, "trivalon_frames_per_second", "", f.frames_second);
     family(&out, "trivalon_stations", "gauge", "Stations seen since the start.");

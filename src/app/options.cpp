@@ -34,6 +34,10 @@ constexpr OptionSpec SPECS[] = {
     {"report", "KIND", "At the end of a --no-gui run, write the host, stats or alarms report."},
     {"output", "DIR", "The folder --report writes into (made when missing)."},
     {"snapshot", "MAP.png", "At the end of a --no-gui run, save the map as a PNG picture."},
+    {"filter", "EXPR", "Count only the frames that pass the capture filter EXPR (BPF syntax)."},
+    {"interface", "NAME", "Capture on the adapter NAME instead of the configured one."},
+    {"metrics", "[ADDR:]PORT",
+     "Serve Prometheus metrics at /metrics (ADDR 127.0.0.1 unless given)."},
 };
 
 } // namespace
@@ -47,6 +51,7 @@ const char* options_usage() {
            "                [--no-gui [--dump hosts|links|protocols]...\n"
            "                          [--report host|stats|alarms --output DIR]...\n"
            "                          [--snapshot MAP.png]]\n"
+           "                [--interface NAME] [--filter EXPR] [--metrics [ADDR:]PORT]\n"
            "       trivalon --help | --version\n";
 }
 
@@ -109,6 +114,9 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
     last("read", &o->read_file);
     last("output", &o->output_dir);
     last("snapshot", &o->snapshot);
+    last("filter", &o->filter);
+    last("interface", &o->interface_name);
+    last("metrics", &o->metrics);
     std::string v;
     last("speed", &v);
     if (!v.empty()) {
@@ -144,6 +152,10 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
     }
     if (!o->no_gui && (!o->dumps.empty() || !o->reports.empty() || !o->snapshot.empty())) {
         *error = "--dump, --report and --snapshot need --no-gui";
+        return false;
+    }
+    if (!o->interface_name.empty() && !o->read_file.empty()) {
+        *error = "--interface and --read exclude each other";
         return false;
     }
     if (!o->reports.empty() && o->output_dir.empty()) {

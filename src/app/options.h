@@ -15,8 +15,11 @@ struct Options {
     std::vector<std::string> reports; // host, stats, alarms
     std::string output_dir;
     std::string snapshot;
-    bool help = false;    // --help: print options_help() and exit 0
-    bool version = false; // --version: print options_version() and exit 0
+    std::string filter;         // BPF expression: only the frames it passes are counted
+    std::string interface_name; // live adapter by name instead of the "interface" setting
+    std::string metrics;        // [ADDR:]PORT of the Prometheus endpoint; empty for none
+    bool help = false;          // --help: print options_help() and exit 0
+    bool version = false;       // --version: print options_version() and exit 0
 };
 
 // Parses argv. On an error returns false and sets error to one line saying what is wrong;

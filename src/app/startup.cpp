@@ -112,6 +112,9 @@ std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t
         source =
             adapter_hooks.open(state->adapters[index].name.c_str(), g_settings.snaplen, &error);
     }
+    if (source != nullptr && !state->filter.empty() && !source->set_filter(state->filter, &error)) {
+        source.reset();
+    }
     if (source != nullptr) {
         state->open_error.clear();
         if (!source->is_file()) {
@@ -144,6 +147,15 @@ int startup_prepare(const Options& options, StartupState* state) {
     state->settings_path =
         options.settings_file.empty() ? settings_default_path() : options.settings_file;
     settings_load(state->settings_path.c_str());
+
+    // A capture filter that does not compile refuses the start, before anything else is read.
+    state->filter = options.filter;
+    if (std::string error; !state->filter.empty() && !capture_filter_valid(state->filter, &error)) {
+        ui_message_box(ERROR_TITLE,
+                       ("Invalid capture filter \"" + state->filter + "\": " + error).c_str(),
+                       MESSAGE_ERROR);
+        return 2;
+    }
 
     netaddr_register_builtin_types();
     net_list_create();
@@ -233,7 +245,19 @@ int startup_prepare(const Options& options, StartupState* state) {
     // The configured adapter. A replay always uses its one entry and leaves "interface" alone,
     // so the live choice survives a replay.
     int32_t index = 0;
-    if (!state->replay) {
+    if (!state->replay && !options.interface_name.empty()) {
+        // An adapter named on the command line, for this run only ("interface" is kept).
+        const auto named =
+            std::find_if(state->adapters.begin(), state->adapters.end(),
+                         [&](const Adapter& a) { return a.name == options.interface_name; });
+        if (named == state->adapters.end()) {
+            ui_message_box(ERROR_TITLE,
+                           ("There is no network adapter named " + options.interface_name).c_str(),
+                           MESSAGE_ERROR);
+            return 2;
+        }
+        index = static_cast<int32_t>(named - state->adapters.begin());
+    } else if (!state->replay) {
         index = g_settings.interface_index;
         if (static_cast<uint32_t>(index) >= state->adapters.size() ||
             state->adapters[index].type < 0) {
@@ -252,6 +276,22 @@ int startup_prepare(const Options& options, StartupState* state) {
 
     if (startup_hooks.focus_load) {
         startup_hooks.focus_load(state->files.cfdump.c_str(), g_settings.focus);
+    }
+
+    if (!options.metrics.empty()) {
+        std::string host, error;
+        int32_t port = 0;
+        if (metrics_parse_address(options.metrics, &host, &port, &error)) {
+            state->metrics = metrics_start(host, port, METRICS_TOP_STATIONS, &error);
+        }
+        if (state->metrics == nullptr) {
+            ui_message_box(ERROR_TITLE, ("Cannot serve metrics: " + error).c_str(), MESSAGE_ERROR);
+            return 2;
+        }
+        std::fprintf(stderr, "trivalon: metrics at http://%s:%d/metrics\n",
+                     host.find(':') != std::string::npos ? ("[" + host + "]").c_str()
+                                                         : host.c_str(),
+                     state->metrics->port());
     }
     return 0;
 }

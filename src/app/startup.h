@@ -6,6 +6,7 @@
 // startup_engine (both halves) and the exit sequence at the end of the capture or on a signal.
 #pragma once
 
+#include "app/metrics.h"
 #include "app/options.h"
 #include "model/netif.h"
 
@@ -75,10 +76,12 @@ struct DataPaths {
 };
 
 struct StartupState {
-    std::string settings_path;     // the store read at start-up and written at exit
-    DataPaths files;               // where each data file was found
-    std::vector<Adapter> adapters; // the adapter list (one entry: the --read file)
-    bool replay = false;           // the list is a capture file, not adapters
+    std::string settings_path;              // the store read at start-up and written at exit
+    DataPaths files;                        // where each data file was found
+    std::string filter;                     // the capture filter every opened source gets
+    std::unique_ptr<MetricsServer> metrics; // the Prometheus endpoint, when asked for
+    std::vector<Adapter> adapters;          // the adapter list (one entry: the --read file)
+    bool replay = false;                    // the list is a capture file, not adapters
     ReplayOptions replay_options;
     int32_t adapter = 0;    // the adapter opened
     std::string open_error; // why the open failed (for the status bar); empty if open

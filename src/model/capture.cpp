@@ -138,7 +138,8 @@ bool CaptureSource::reopen() {
     pcap_close(handle_);
     handle_ = h;
     buffer_ = std::move(buffer);
-    return true;
+    std::string error;
+    return filter_.empty() || set_filter(filter_, &error);
 }
 
 // Reads frames with pcap_next_ex so a frame whose time has not yet come can wait for the next
@@ -211,4 +212,45 @@ int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
         ++delivered;
     }
     return delivered;
+}
+
+namespace {
+bool apply_filter(pcap_t* handle, const std::string& expression, std::string* error) {
+    bpf_program program{};
+    if (pcap_compile(handle, &program, expression.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
+        *error = pcap_geterr(handle);
+        return false;
+    }
+    const bool set = pcap_setfilter(handle, &program) == 0;
+    if (!set) {
+        *error = pcap_geterr(handle);
+    }
+    pcap_freecode(&program);
+    return set;
+}
+} // namespace
+
+bool CaptureSource::set_filter(const std::string& expression, std::string* error) {
+    if (handle_ == nullptr || !apply_filter(handle_, expression, error)) {
+        return false;
+    }
+    filter_ = expression;
+    return true;
+}
+
+bool capture_filter_valid(const std::string& expression, std::string* error) {
+    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
+    if (dead == nullptr) {
+        *error = "cannot compile filters";
+        return false;
+    }
+    bpf_program program{};
+    const bool ok = pcap_compile(dead, &program, expression.c_str(), 1, PCAP_NETMASK_UNKNOWN) == 0;
+    if (ok) {
+        pcap_freecode(&program);
+    } else {
+        *error = pcap_geterr(dead);
+    }
+    pcap_close(dead);
+    return ok;
 }

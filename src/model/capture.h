@@ -47,6 +47,9 @@ public:
     int datalink() const;
     // The handle's descriptor (-1 for none), for closing it on a fatal signal.
     int selectable_fd() const { return handle_ ? pcap_get_selectable_fd(handle_) : -1; }
+    // Delivers only the frames that pass the BPF expression (kept for a looping file's next
+    // rounds). False, with libpcap's reason in error, when it does not compile.
+    bool set_filter(const std::string& expression, std::string* error);
 
 private:
     CaptureSource() = default;
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     bool file_ = false;
     std::string path_;
+    std::string filter_;
     ReplayOptions options_;
     // Replay state.
     bool pending_ = false;
@@ -74,3 +78,7 @@ private:
 };
 
 int64_t capture_wall_clock_us();
+
+// Compiles a BPF expression for Ethernet frames without a capture: false with libpcap's
+// reason in error when it is not valid.
+bool capture_filter_valid(const std::string& expression, std::string* error);
