@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -231,6 +232,12 @@ namespace {
 class HttpMetricsServer final : public MetricsServer {
 public:
     HttpMetricsServer(int32_t top_stations) : top_(top_stations) {
+        // Address reuse after a restart, but no port sharing: a second program on the same
+        // port is refused instead of splitting the scrapes between the two.
+        server_.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         server_.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(metrics_render(net_current(), protocol_root, top_),
                             "text/plain; version=0.0.4; charset=utf-8");
@@ -239,11 +246,16 @@ public:
             res.set_content("Trivalon: the figures are at /metrics\n", "text/plain");
         });
     }
+    // stop() only ends a loop that is already running: until the thread has left it, ask again.
     ~HttpMetricsServer() override {
-        server_.stop();
-        if (thread_.joinable()) {
-            thread_.join();
+        if (!thread_.joinable()) {
+            return;
         }
+        while (!finished_.load()) {
+            server_.stop();
+            std::this_thread::yield();
+        }
+        thread_.join();
     }
     bool start(const std::string& host, int32_t port, std::string* error) {
         if (port == 0) {
@@ -255,7 +267,10 @@ public:
             *error = "cannot listen on " + host + ":" + std::to_string(port);
             return false;
         }
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = std::thread([this] {
+            server_.listen_after_bind();
+            finished_.store(true);
+        });
         return true;
     }
     int32_t port() const override { return port_; }
@@ -263,6 +278,7 @@ public:
 private:
     httplib::Server server_;
     std::thread thread_;
+    std::atomic<bool> finished_{false};
     int32_t top_;
     int32_t port_ = -1;
 };
