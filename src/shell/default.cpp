@@ -1,22 +1,21 @@
 // The settings record, its defaults and its INI store.
 #include "shell/default.h"
 
+#include "core/file.h"
 #include "core/hutil.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-#include <QStringList>
-#include <QVariant>
-
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <pwd.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,16 +88,22 @@ struct SettingRow {
     char* (*text)(Settings* s);
     std::atomic<double>* (*real)(Settings* s);
     std::atomic<int32_t>* (*integer)(Settings* s);
-    bool saved; // false: created when missing, never rewritten
+    bool saved;  // false: created when missing, never rewritten
+    bool slider; // a real set by a slider: kept within the slider's range when read
 };
+
+// The range a slider of the side panel sets a real to (positions 0..100 in hundredths).
+constexpr double SLIDER_REAL_MIN = 0.0;
+constexpr double SLIDER_REAL_MAX = 1.0;
 
 #define TEXT_ROW(n, m, save)                                                                       \
     SettingRow {                                                                                   \
         .name = n, .kind = KIND_TEXT, .text = [](Settings* s) { return s->m; }, .saved = save      \
     }
-#define REAL_ROW(n, m, save)                                                                       \
+#define REAL_ROW(n, m, save, on_slider)                                                            \
     SettingRow {                                                                                   \
-        .name = n, .kind = KIND_REAL, .real = [](Settings* s) { return &s->m; }, .saved = save     \
+        .name = n, .kind = KIND_REAL, .real = [](Settings* s) { return &s->m; }, .saved = save,    \
+        .slider = on_slider                                                                        \
     }
 #define SECONDS_ROW(n, m)                                                                          \
     SettingRow {                                                                                   \
@@ -119,13 +124,13 @@ const SettingRow setting_rows[] = {
     TEXT_ROW("protocols", protocols, true),
     TEXT_ROW("dbpath", dbpath, false),
     TEXT_ROW("focus", focus, true),
-    REAL_ROW("font size", font_size, true),
-    REAL_ROW("link scale", link_scale, true),
-    REAL_ROW("node scale", node_scale, true),
-    REAL_ROW("max node radius", max_node_radius, true),
+    REAL_ROW("font size", font_size, true, true),
+    REAL_ROW("link scale", link_scale, true, true),
+    REAL_ROW("node scale", node_scale, true, true),
+    REAL_ROW("max node radius", max_node_radius, true, true),
     SECONDS_ROW("node timeout", node_timeout),
     SECONDS_ROW("link timeout", link_timeout),
-    REAL_ROW("net size", net_size, false),
+    REAL_ROW("net size", net_size, false, false),
     DWORD_ROW("max link width", max_link_width),
     DWORD_ROW("dynamic", dynamic),
     DWORD_ROW("bytes", bytes),
@@ -192,25 +197,373 @@ bool store_unreadable(const char* path) {
            unreadable_stores.end();
 }
 
-// The stored text of a value; a hand-written list ("a, b") comes back as QSettings split it.
-QByteArray stored_text(const QVariant& v) {
-    if (v.typeId() == QMetaType::QStringList) {
-        return v.toStringList().join(QLatin1Char(',')).toUtf8();
-    }
-    return v.toString().toUtf8();
+// ---- the INI text ----
+// The store is read and written as bytes, so a path that is not UTF-8 comes back unchanged. The
+// syntax is the usual INI one (as QSettings writes it): "[General]" holds the values, keys with
+// characters beyond [A-Za-z0-9_.-] are %-escaped, a value is quoted when spaces surround it or
+// it holds one of ",;=#", and backslash escapes stand for quotes, backslashes and control
+// characters. A save changes only the lines of the values it writes; every other line of the
+// file stays as it was.
+
+struct IniLine {
+    std::string text;
+    std::string key; // the decoded key of a value line of the [General] section, else empty
+};
+
+struct IniFile {
+    std::vector<IniLine> lines;
+    size_t general_end = 0; // where a new value goes: after the last line of [General]
+    bool has_general = false;
+};
+
+bool plain_key_char(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.';
 }
 
-// "%f" of value, independent of the process locale.
-QString format_real(double value) {
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void append_utf8(std::string* out, uint32_t code) {
+    if (code < 0x80) {
+        *out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out += static_cast<char>(0xC0 | code >> 6);
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *out += static_cast<char>(0xE0 | code >> 12);
+        *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string decode_key(std::string_view text) {
+    std::string key;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+            hex_value(text[i + 2]) >= 0) {
+            append_utf8(
+                &key, static_cast<uint32_t>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+            i += 2;
+        } else if (text[i] == '\\') {
+            key += '/';
+        } else {
+            key += text[i];
+        }
+    }
+    return key;
+}
+
+std::string encode_key(std::string_view key) {
+    std::string out;
+    for (char c : key) {
+        if (plain_key_char(static_cast<unsigned char>(c))) {
+            out += c;
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// A stored value as bytes: quotes and escapes undone, the items of an unquoted list joined by
+// commas; bytes beyond ASCII are taken as they are.
+std::string decode_value(std::string_view text) {
+    text = trimmed(text);
+    std::string out;
+    std::string item;
+    bool quoted = false;
+    bool first = true;
+    size_t kept = 0; // the item's length up to its last quoted or escaped character
+    auto end_item = [&] {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        while (item.size() > kept && (item.back() == ' ' || item.back() == '\t')) {
+            item.pop_back();
+        }
+        out += item;
+        item.clear();
+        kept = 0;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+            kept = item.size();
+        } else if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            static const char named[] = "a\ab\bf\fn\nr\rt\tv\v";
+            const char* n = std::strchr(named, e);
+            if (n != nullptr && e != '\0' && (n - named) % 2 == 0) {
+                item += n[1];
+            } else if (e == 'x') {
+                uint32_t code = 0;
+                while (i + 1 < text.size() && hex_value(text[i + 1]) >= 0) {
+                    code = (code * 16 + static_cast<uint32_t>(hex_value(text[++i]))) & 0xFFFF;
+                }
+                append_utf8(&item, code);
+            } else if (e >= '0' && e <= '7') {
+                uint32_t code = static_cast<uint32_t>(e - '0');
+                for (int k = 0;
+                     k < 2 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7';
+                     ++k) {
+                    code = code * 8 + static_cast<uint32_t>(text[++i] - '0');
+                }
+                item += static_cast<char>(code);
+            } else {
+                item += e;
+            }
+            kept = item.size();
+        } else if (quoted) {
+            item += c;
+            kept = item.size();
+        } else if (c == ',') {
+            end_item();
+        } else if ((c == ' ' || c == '\t') && item.empty()) {
+            // space before an item
+        } else {
+            item += c;
+        }
+    }
+    end_item();
+    if (out.starts_with("@@")) {
+        out.erase(0, 1);
+    }
+    return out;
+}
+
+std::string encode_value(std::string_view value) {
+    const bool quote = !value.empty() && (value.front() == ' ' || value.front() == '\t' ||
+                                          value.back() == ' ' || value.back() == '\t' ||
+                                          value.find_first_of(",;=#") != std::string_view::npos);
+    std::string out = quote ? "\"" : "";
+    if (value.starts_with('@')) {
+        out += '@';
+    }
+    for (char c : value) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned char>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    if (quote) {
+        out += '"';
+    }
+    return out;
+}
+
+// Splits data into lines; false when it is not an INI text: a NUL byte, a control character
+// other than tab and carriage return, or a line that is no comment, section or "key=value".
+bool ini_parse(const std::string& data, IniFile* ini) {
+    ini->lines.clear();
+    bool in_general = true; // lines before any section belong to it
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos) {
+            end = data.size();
+        }
+        std::string text = data.substr(start, end - start);
+        start = end + 1;
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+        for (char c : text) {
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f') {
+                return false;
+            }
+        }
+        IniLine line{.text = text, .key = {}};
+        const std::string_view t = trimmed(line.text);
+        if (t.empty() || t.front() == ';' || t.front() == '#') {
+            // blank or comment
+        } else if (t.front() == '[') {
+            if (t.back() != ']') {
+                return false;
+            }
+            in_general = t == "[General]";
+            ini->has_general = ini->has_general || in_general;
+        } else {
+            const size_t eq = t.find('=');
+            if (eq == std::string_view::npos || trimmed(t.substr(0, eq)).empty()) {
+                return false;
+            }
+            if (in_general) {
+                line.key = decode_key(trimmed(t.substr(0, eq)));
+            }
+        }
+        ini->lines.push_back(std::move(line));
+        if (in_general && !t.empty()) {
+            ini->general_end = ini->lines.size();
+        }
+    }
+    return true;
+}
+
+const IniLine* ini_find(const IniFile& ini, std::string_view key) {
+    const IniLine* found = nullptr;
+    for (const IniLine& line : ini.lines) {
+        if (!line.key.empty() && line.key == key) {
+            found = &line; // the last one counts, as for QSettings
+        }
+    }
+    return found;
+}
+
+bool ini_get(const IniFile& ini, std::string_view key, std::string* value) {
+    const IniLine* line = ini_find(ini, key);
+    if (line == nullptr) {
+        return false;
+    }
+    const std::string_view t = trimmed(line->text);
+    *value = decode_value(t.substr(t.find('=') + 1));
+    return true;
+}
+
+void ini_set(IniFile* ini, std::string_view key, std::string_view value) {
+    std::string text = encode_key(key) + "=" + encode_value(value);
+    for (IniLine& line : ini->lines) {
+        if (line.key == key) {
+            line.text = text;
+            return;
+        }
+    }
+    if (!ini->has_general) {
+        ini->lines.insert(ini->lines.begin() + static_cast<std::ptrdiff_t>(ini->general_end),
+                          IniLine{.text = "[General]", .key = {}});
+        ini->has_general = true;
+        ++ini->general_end;
+        if (ini->general_end < ini->lines.size()) {
+            // Keep the sections that follow apart from the new values.
+            ini->lines.insert(ini->lines.begin() + static_cast<std::ptrdiff_t>(ini->general_end),
+                              IniLine{.text = "", .key = {}});
+        }
+    }
+    ini->lines.insert(ini->lines.begin() + static_cast<std::ptrdiff_t>(ini->general_end),
+                      IniLine{.text = std::move(text), .key = std::string(key)});
+    ++ini->general_end;
+}
+
+std::string ini_text(const IniFile& ini) {
+    std::string out;
+    for (const IniLine& line : ini.lines) {
+        out += line.text;
+        out += '\n';
+    }
+    return out;
+}
+
+// The store at path into *ini: an empty store when there is no file. False with *problem set
+// when the file cannot be read or is no INI text.
+bool ini_load(const char* path, IniFile* ini, std::string* problem) {
+    *ini = IniFile{};
+    struct stat st {};
+    if (stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *problem = "it is a directory";
+        return false;
+    }
+    std::string data;
+    if (!file_read_all(path, &data)) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    if (!ini_parse(data, ini)) {
+        *problem = "not a settings file";
+        return false;
+    }
+    return true;
+}
+
+// Writes the store atomically, making its folder first; false with *problem set.
+bool ini_store(const char* path, const IniFile& ini, std::string* problem) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, error);
+    }
+    if (error) {
+        *problem = error.message();
+        return false;
+    }
+    return file_save_atomic(path, ini_text(ini), problem);
+}
+
+// "%f" of value when that reads back as the same number, else the shortest fixed form that does,
+// independent of the process locale.
+std::string format_real(double value) {
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    return QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
+    double back = 0;
+    std::from_chars(buf, r.ptr, back);
+    if (back != value) {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    }
+    return std::string(buf, r.ptr);
 }
 
 // The leading number of text as strtod reads it in the C locale (0 when there is none). False
 // when the number is not finite.
-bool parse_leading_real(const QByteArray& text, double* value) {
-    const char* p = text.constData();
+bool parse_leading_real(const std::string& text, double* value) {
+    const char* p = text.data();
     const char* end = p + text.size();
     while (p < end && std::isspace(static_cast<unsigned char>(*p))) {
         ++p;
@@ -230,9 +583,9 @@ bool parse_leading_real(const QByteArray& text, double* value) {
 }
 
 // A whole 32-bit value: -2147483648 .. 4294967295, the upper half taken as the same bits.
-bool parse_dword(const QByteArray& text, int32_t* value) {
-    const QByteArray t = text.trimmed();
-    const char* p = t.constData();
+bool parse_dword(const std::string& text, int32_t* value) {
+    const std::string_view t = trimmed(text);
+    const char* p = t.data();
     const char* end = p + t.size();
     if (p < end && *p == '+') {
         ++p;
@@ -246,16 +599,17 @@ bool parse_dword(const QByteArray& text, int32_t* value) {
     return true;
 }
 
-// Reads one row into s; false when the stored value was missing or did not fit (the default is
-// then in s and must be written back).
-bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
-    const QVariant v = ini.value(QLatin1String(row.name));
+// Reads one row into s; false when the stored value was missing or did not fit (the default, or
+// for a real beyond its slider the nearest end of the slider, is then in s and must be written
+// back).
+bool read_row(const IniFile& ini, const SettingRow& row, Settings* s) {
+    std::string text;
+    const bool present = ini_get(ini, row.name, &text);
     const Settings& d = default_settings();
-    const QByteArray text = v.isValid() ? stored_text(v) : QByteArray();
     switch (row.kind) {
     case KIND_TEXT:
-        if (v.isValid() && text.size() < SETTINGS_PATH_MAX) {
-            std::memcpy(row.text(s), text.constData(), static_cast<size_t>(text.size()));
+        if (present && text.size() < SETTINGS_PATH_MAX) {
+            std::memcpy(row.text(s), text.data(), text.size());
             row.text(s)[text.size()] = '\0';
             return true;
         }
@@ -263,16 +617,17 @@ bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
         return false;
     case KIND_REAL: {
         double r = 0;
-        if (v.isValid() && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r)) {
-            *row.real(s) = r;
-            return true;
+        if (present && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r)) {
+            const double kept = row.slider ? std::clamp(r, SLIDER_REAL_MIN, SLIDER_REAL_MAX) : r;
+            *row.real(s) = kept;
+            return kept == r;
         }
         *row.real(s) = row.real(const_cast<Settings*>(&d))->load();
         return false;
     }
     case KIND_SECONDS: {
         double r = 0;
-        if (v.isValid() && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r) &&
+        if (present && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r) &&
             r > INT32_MIN - 1.0 && r < INT32_MAX + 1.0) {
             *row.integer(s) = static_cast<int32_t>(r);
             return true;
@@ -282,7 +637,7 @@ bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
     }
     case KIND_DWORD: {
         int32_t i = 0;
-        if (v.isValid() && parse_dword(text, &i)) {
+        if (present && parse_dword(text, &i)) {
             *row.integer(s) = i;
             return true;
         }
@@ -293,43 +648,22 @@ bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
     return false;
 }
 
-void write_row(QSettings* ini, const SettingRow& row, const Settings* s) {
+void write_row(IniFile* ini, const SettingRow& row, const Settings* s) {
     auto* m = const_cast<Settings*>(s);
-    const QString key = QLatin1String(row.name);
     switch (row.kind) {
     case KIND_TEXT:
-        ini->setValue(key, QString::fromUtf8(row.text(m)));
+        ini_set(ini, row.name, row.text(m));
         break;
     case KIND_REAL:
-        ini->setValue(key, format_real(row.real(m)->load()));
+        ini_set(ini, row.name, format_real(row.real(m)->load()));
         break;
     case KIND_SECONDS:
-        ini->setValue(key, format_real(static_cast<double>(row.integer(m)->load())));
+        ini_set(ini, row.name, format_real(static_cast<double>(row.integer(m)->load())));
         break;
     case KIND_DWORD:
-        ini->setValue(key, row.integer(m)->load());
+        ini_set(ini, row.name, std::to_string(row.integer(m)->load()));
         break;
     }
-}
-
-// Why the store at path cannot be read, or empty when it can (or does not exist yet).
-std::string read_problem(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists()) {
-        return {};
-    }
-    if (info.isDir()) {
-        return "it is a directory";
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return f.errorString().toStdString();
-    }
-    return {};
-}
-
-const char* status_text(QSettings::Status st) {
-    return st == QSettings::FormatError ? "not a settings file" : "permission denied or no space";
 }
 
 } // namespace
@@ -351,35 +685,34 @@ std::string settings_default_path() {
 }
 
 bool settings_load(const char* path, Settings* s) {
-    const QString file = QString::fromLocal8Bit(path);
     settings_set_defaults(s);
     s->show_broadcast = 0;
-    const std::string problem = read_problem(file);
-    QSettings ini(file, QSettings::IniFormat);
-    if (problem.empty() && ini.status() == QSettings::NoError) {
-        bool changed = false;
-        for (const SettingRow& row : setting_rows) {
-            if (!read_row(ini, row, s)) {
-                write_row(&ini, row, s);
-                changed = true;
-            }
-        }
-        if (!changed) {
-            return true;
-        }
-        ini.sync();
-        if (ini.status() == QSettings::NoError) {
-            return true;
-        }
-        std::fprintf(stderr, "settings_load: ERROR - cannot write %s: %s\n", path,
-                     status_text(ini.status()));
+    IniFile ini;
+    std::string problem;
+    if (!ini_load(path, &ini, &problem)) {
+        std::fprintf(stderr,
+                     "settings_load: ERROR - cannot read %s: %s; using the defaults and leaving "
+                     "the file as it is\n",
+                     path, problem.c_str());
+        std::lock_guard<std::mutex> g(unreadable_lock);
+        unreadable_stores.emplace_back(path);
         return false;
     }
-    std::fprintf(stderr, "settings_load: ERROR - cannot read %s: %s; using the defaults\n", path,
-                 problem.empty() ? status_text(ini.status()) : problem.c_str());
-    std::lock_guard<std::mutex> g(unreadable_lock);
-    unreadable_stores.emplace_back(path);
-    return false;
+    bool changed = false;
+    for (const SettingRow& row : setting_rows) {
+        if (!read_row(ini, row, s)) {
+            write_row(&ini, row, s);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return true;
+    }
+    if (!ini_store(path, ini, &problem)) {
+        std::fprintf(stderr, "settings_load: ERROR - cannot write %s: %s\n", path, problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool settings_save(const char* path, const Settings* s) {
@@ -387,19 +720,21 @@ bool settings_save(const char* path, const Settings* s) {
         std::fprintf(stderr, "settings_save: ERROR - not writing %s: it could not be read\n", path);
         return false;
     }
-    QSettings ini(QString::fromLocal8Bit(path), QSettings::IniFormat);
-    if (ini.status() == QSettings::NoError) {
+    // Read again, so that values written by others since the load are kept.
+    IniFile ini;
+    std::string problem;
+    bool ok = ini_load(path, &ini, &problem);
+    if (ok) {
         for (const SettingRow& row : setting_rows) {
             if (row.saved) {
                 write_row(&ini, row, s);
             }
         }
-        ini.setValue(QLatin1String(show_broadcast_name), 0);
-        ini.sync();
+        ini_set(&ini, show_broadcast_name, "0");
+        ok = ini_store(path, ini, &problem);
     }
-    if (ini.status() != QSettings::NoError) {
-        std::fprintf(stderr, "settings_save: ERROR - cannot write %s: %s\n", path,
-                     status_text(ini.status()));
+    if (!ok) {
+        std::fprintf(stderr, "settings_save: ERROR - cannot write %s: %s\n", path, problem.c_str());
         return false;
     }
     return true;

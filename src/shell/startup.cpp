@@ -1,6 +1,7 @@
 // Start-up in its fixed order, the adapter list, the exit sequence and the signal guards.
 #include "shell/startup.h"
 
+#include "core/file.h"
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
 #include "protocols/pdl.h"
@@ -144,7 +145,12 @@ int startup_prepare(const Options& options, StartupState* state) {
     // Settings first: every later step reads them.
     state->settings_path =
         options.settings_file.empty() ? settings_default_path() : options.settings_file;
+    // A run killed while saving leaves its temporary files (and an older one's lock files)
+    // beside the files it writes: remove those no live process holds.
+    file_remove_stale_temps(state->settings_path.c_str());
     settings_load(state->settings_path.c_str());
+    file_remove_stale_temps(g_settings.alarms);
+    file_remove_stale_temps(g_settings.cfdump);
 
     netaddr_register_builtin_types();
     net_list_create();
