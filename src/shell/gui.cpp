@@ -24,6 +24,17 @@ void add_alarm_row(const Alarm* alarm, int32_t time) {
     output_add(alarm->notify, time);
 }
 
+MainWindow* g_window = nullptr;
+
+// From the capture thread: the status bar shows the read error once the event loop gets to it.
+void show_read_error(const char*) {
+    QMetaObject::invokeMethod(qApp, [] {
+        if (g_window != nullptr) {
+            g_window->showCaptureError();
+        }
+    });
+}
+
 void destroy_windows() {
     if (g_destroy_windows != nullptr && *g_destroy_windows) {
         (*g_destroy_windows)();
@@ -37,6 +48,7 @@ void gui_startup_steps(StartupState*) {
     display_install_hooks();
     estat_install_hook();
     alarm_actions.add_row = add_alarm_row;
+    cycle_hooks.read_failed = show_read_error;
 }
 
 void gui_fill_context(StartupState* state, ShellContext* context) {
@@ -44,7 +56,13 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->replay = state->replay;
     context->capture = &state->control;
     context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
-    context->open_error = [state] { return state->open_error; };
+    context->open_error = [state] {
+        if (!state->open_error.empty()) {
+            return state->open_error;
+        }
+        const std::string read_error = capture_read_error(&state->control);
+        return read_error.empty() ? read_error : "Cannot read " + read_error;
+    };
     context->exit_sequence = [state](const std::function<void()>& windows) {
         g_destroy_windows = &windows;
         startup_exit_sequence(state, destroy_windows);
@@ -72,7 +90,10 @@ int gui_run(int argc, char** argv, const Options& options) {
     window.setGeometry(0, 0, work.right() + 1, work.bottom() + 1);
     window.setMenuCheckMarks();
     window.setTitleForAdapter(state.adapter);
+    g_window = &window;
     window.showCaptureError();
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    g_window = nullptr;
+    return result;
 }
