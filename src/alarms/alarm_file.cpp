@@ -125,11 +125,34 @@ const char* adl_source_name() {
     return path.empty() ? "(buffer)" : path.c_str();
 }
 
+namespace {
+uint64_t scan_reads = 0;
+} // namespace
+
+void adl_note_read() {
+    ++scan_reads;
+}
+
+uint64_t adl_scan_reads() {
+    return scan_reads;
+}
+
+void adl_string_cut() {
+    AlarmFileState& state = alarm_file_state();
+    if (!state.cut) {
+        std::printf("adl_parse: Warning - %s: a string holds a NUL byte, which ends it\n",
+                    adl_source_name());
+        std::fflush(stdout);
+    }
+    state.cut = true;
+}
+
 List* adl_parse(const char* path) {
     List* list = alarm_list();
     AlarmFileState& state = alarm_file_state();
     state.path = path;
     state.complete = true;
+    state.cut = false;
     FILE* file = std::fopen(path, "r");
     state.opened = file != nullptr;
     if (file == nullptr) {
@@ -142,7 +165,7 @@ List* adl_parse(const char* path) {
         return list;
     }
     adl_scan_start(file);
-    state.complete = adl_run_parser() == 0;
+    state.complete = adl_run_parser() == 0 && !state.cut;
     adl_scan_end();
     std::fclose(file);
     return list;
@@ -152,8 +175,9 @@ List* adl_parse_buffer(const char* data, size_t size) {
     AlarmFileState& state = alarm_file_state();
     state.path.clear();
     state.opened = true;
+    state.cut = false;
     adl_scan_start_buffer(data, size);
-    state.complete = adl_run_parser() == 0;
+    state.complete = adl_run_parser() == 0 && !state.cut;
     adl_scan_end();
     return alarm_list();
 }
