@@ -371,20 +371,11 @@ int32_t alarm_dump(const char* path, const List* list) {
 int32_t alarm_save(const char* path) {
     AlarmFileState& state = alarm_file_state();
     if (state.opened && !state.complete && state.path == path && exists(path)) {
-        const std::string backup = file_backup_copy(path);
-        if (backup.empty()) {
+        if (!file_keep_original(path, "alarm file", "alarm_dump")) {
             // Without a copy of the original, leave it as it is.
             cannot_save(path);
             return -1;
         }
-        std::string text = "The alarm file ";
-        text += path;
-        text += " could not be read to its end; its original text is kept in ";
-        text += backup;
-        ui_message_box("Orvath Software", text.c_str(), MESSAGE_WARNING);
-        std::printf("alarm_dump: Warning - %s was not read to its end, original kept as %s\n", path,
-                    backup.c_str());
-        std::fflush(stdout);
         state.complete = true;
     }
     return alarm_dump(path, alarm_list());

@@ -1,6 +1,8 @@
 // Files: descriptor and stream handles and the atomic save.
 #include "core/file.h"
 
+#include "core/ui_hooks.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -261,6 +263,20 @@ std::string file_backup_copy(const char* path) {
         fchmod(fileno(copy.stream()), st.st_mode & 07777);
     }
     return copy.commit() ? backup : std::string();
+}
+
+bool file_keep_original(const char* path, const char* what, const char* who) {
+    const std::string backup = file_backup_copy(path);
+    if (backup.empty()) {
+        return false;
+    }
+    const std::string text = std::string("The ") + what + " " + path +
+                             " could not be read to its end; its original is kept in " + backup;
+    ui_message_box("Orvath Software", text.c_str(), MESSAGE_WARNING);
+    std::printf("%s: Warning - %s was not read to its end, original kept as %s\n", who, path,
+                backup.c_str());
+    std::fflush(stdout);
+    return true;
 }
 
 int file_remove_stale_temps(const char* path) {

@@ -110,6 +110,12 @@ bool file_save_atomic(const char* path, std::string_view data, std::string* erro
 // copy cannot be written.
 std::string file_backup_copy(const char* path);
 
+// Before a file that could not be read to its end is rewritten: file_backup_copy, then the
+// warning box "The WHAT PATH could not be read to its end; its original is kept in BACKUP" and
+// "WHO: Warning - PATH was not read to its end, original kept as BACKUP" on standard output.
+// False (nothing said) when the copy could not be made: the file must then be left as it is.
+bool file_keep_original(const char* path, const char* what, const char* who);
+
 // Removes what a killed run of the program may have left beside the file at path: temporary
 // files "PATH.XXXXXX" of AtomicFile no live process holds, and "PATH.lock" whose process is
 // gone. Returns how many were removed.

@@ -293,20 +293,11 @@ int32_t cfocus_dump(const char* path) {
     FocusFileState& state = focus_file_state();
     struct stat st {};
     if (!state.complete && state.path == path && lstat(path, &st) == 0) {
-        const std::string backup = file_backup_copy(path);
-        if (backup.empty()) {
+        if (!file_keep_original(path, "custom focus file", "cfocus_dump")) {
             // Without a copy of the original, leave it as it is.
             cannot_overwrite(path);
             return -1;
         }
-        std::string text = "The custom focus file ";
-        text += path;
-        text += " could not be read to its end; its original is kept in ";
-        text += backup;
-        ui_message_box("Orvath Software", text.c_str(), MESSAGE_WARNING);
-        std::printf("cfocus_dump: Warning - %s was not read to its end, original kept as %s\n",
-                    path, backup.c_str());
-        std::fflush(stdout);
         state.complete = true;
     }
     AtomicFile file;

@@ -220,19 +220,6 @@ bool plain_key_char(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '-' || c == '.';
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 void append_utf8(std::string* out, uint32_t code) {
     if (code < 0x80) {
         *out += static_cast<char>(code);
@@ -259,10 +246,10 @@ std::string_view trimmed(std::string_view text) {
 std::string decode_key(std::string_view text) {
     std::string key;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
-            append_utf8(
-                &key, static_cast<uint32_t>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && hutil_hex_digit(text[i + 1]) >= 0 &&
+            hutil_hex_digit(text[i + 2]) >= 0) {
+            append_utf8(&key, static_cast<uint32_t>(hutil_hex_digit(text[i + 1]) * 16 +
+                                                    hutil_hex_digit(text[i + 2])));
             i += 2;
         } else if (text[i] == '\\') {
             key += '/';
@@ -321,8 +308,8 @@ std::string decode_value(std::string_view text) {
                 item += n[1];
             } else if (e == 'x') {
                 uint32_t code = 0;
-                while (i + 1 < text.size() && hex_value(text[i + 1]) >= 0) {
-                    code = (code * 16 + static_cast<uint32_t>(hex_value(text[++i]))) & 0xFFFF;
+                while (i + 1 < text.size() && hutil_hex_digit(text[i + 1]) >= 0) {
+                    code = (code * 16 + static_cast<uint32_t>(hutil_hex_digit(text[++i]))) & 0xFFFF;
                 }
                 append_utf8(&item, code);
             } else if (e >= '0' && e <= '7') {
