@@ -24,13 +24,13 @@ void add_alarm_row(const Alarm* alarm, int32_t time) {
     output_add(alarm->notify, time);
 }
 
-MainWindow* g_window = nullptr;
-
 // From the capture thread: the status bar shows the read error once the event loop gets to it.
 void show_read_error(const char*) {
     QMetaObject::invokeMethod(qApp, [] {
-        if (g_window != nullptr) {
-            g_window->showCaptureError();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<MainWindow*>(w)) {
+                window->showCaptureError();
+            }
         }
     });
 }
@@ -90,10 +90,7 @@ int gui_run(int argc, char** argv, const Options& options) {
     window.setGeometry(0, 0, work.right() + 1, work.bottom() + 1);
     window.setMenuCheckMarks();
     window.setTitleForAdapter(state.adapter);
-    g_window = &window;
     window.showCaptureError();
     window.show();
-    const int result = QApplication::exec();
-    g_window = nullptr;
-    return result;
+    return QApplication::exec();
 }
