@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -313,6 +314,25 @@ TEST_F(cfocus, dump_to_a_path_that_cannot_be_created_warns_and_fails) {
     EXPECT_EQ(cfocus_dump(bad.c_str()), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "cfocus_dump: Warning - cannot overwrite " + bad + "\n");
+}
+
+TEST_F(cfocus, dump_through_a_symbolic_link_replaces_its_target_and_keeps_the_mode) {
+    const std::string target = dir + "/real.bin";
+    write(palette_section(0, 0));
+    ASSERT_EQ(std::rename(path.c_str(), target.c_str()), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real.bin", path.c_str()), 0);
+    List* foci = list_create();
+    add_focus(foci, "A", {{"IP", 1}});
+    cfocus_install(foci, nullptr);
+    ASSERT_EQ(cfocus_dump(path.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    cfocus_read(path.c_str());
+    EXPECT_EQ(dictionary(), (std::vector<FocusView>{{"A", {{"IP", 1}}}}));
 }
 
 TEST_F(cfocus, select_takes_the_last_focus_of_that_exact_name) {
