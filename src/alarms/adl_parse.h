@@ -11,6 +11,11 @@ char* adl_strndup(const char* text, size_t length);
 
 // The file being read, for the read-error diagnostic.
 const char* adl_source_name();
+// A string held a NUL byte, which ends it: warns once per file and keeps the file's original
+// at the exit rewrite (as for a file not read to its end).
+void adl_string_cut();
+// Counts the scanner's reads of its file (adl_scan_reads).
+void adl_note_read();
 
 // Points the scanner at a new file / releases its buffers.
 void adl_scan_start(FILE* file);

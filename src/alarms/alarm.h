@@ -144,6 +144,9 @@ void alarm_line(const Alarm* alarm, std::string* buffer);
 int32_t alarm_save(const char* path);
 // True when the last adl_parse read its file to the end (or the file did not exist).
 bool adl_read_complete();
+// How many reads of its file the scanner has made in this process; a long token costs a few, so
+// reading stays linear in the file's size.
+uint64_t adl_scan_reads();
 // Start-up: adl_parse, then alarm_arm_all.
 void alarm_load(const char* path);
 // Exit: alarm_stop (every queued firing is still handled), then alarm_save.

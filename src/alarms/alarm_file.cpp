@@ -4,17 +4,14 @@
 #include "alarms/adl_parse_actions.h"
 #include "alarms/alarm_internal.h"
 
+#include "core/file.h"
 #include "core/ui_hooks.h"
 #include "protocols/symbol.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 // --- scanner and grammar support ---
 
@@ -128,11 +125,34 @@ const char* adl_source_name() {
     return path.empty() ? "(buffer)" : path.c_str();
 }
 
+namespace {
+uint64_t scan_reads = 0;
+} // namespace
+
+void adl_note_read() {
+    ++scan_reads;
+}
+
+uint64_t adl_scan_reads() {
+    return scan_reads;
+}
+
+void adl_string_cut() {
+    AlarmFileState& state = alarm_file_state();
+    if (!state.cut) {
+        std::printf("adl_parse: Warning - %s: a string holds a NUL byte, which ends it\n",
+                    adl_source_name());
+        std::fflush(stdout);
+    }
+    state.cut = true;
+}
+
 List* adl_parse(const char* path) {
     List* list = alarm_list();
     AlarmFileState& state = alarm_file_state();
     state.path = path;
     state.complete = true;
+    state.cut = false;
     FILE* file = std::fopen(path, "r");
     state.opened = file != nullptr;
     if (file == nullptr) {
@@ -145,7 +165,7 @@ List* adl_parse(const char* path) {
         return list;
     }
     adl_scan_start(file);
-    state.complete = adl_run_parser() == 0;
+    state.complete = adl_run_parser() == 0 && !state.cut;
     adl_scan_end();
     std::fclose(file);
     return list;
@@ -155,8 +175,9 @@ List* adl_parse_buffer(const char* data, size_t size) {
     AlarmFileState& state = alarm_file_state();
     state.path.clear();
     state.opened = true;
+    state.cut = false;
     adl_scan_start_buffer(data, size);
-    state.complete = adl_run_parser() == 0;
+    state.complete = adl_run_parser() == 0 && !state.cut;
     adl_scan_end();
     return alarm_list();
 }
@@ -311,75 +332,6 @@ void alarm_line(const Alarm* alarm, std::string* buffer) {
 
 namespace {
 
-// Writes data to path so that a crash or a full disk leaves the previous file intact: a
-// temporary file beside it, fsync, rename, fsync of the folder. Keeps the old file's mode.
-bool write_atomically(const char* path, const std::string& data) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved) != nullptr) {
-        target = resolved; // write through a symbolic link instead of replacing it
-    }
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    const char* p = data.data();
-    size_t left = data.size();
-    while (ok && left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), target.c_str()) == 0) {
-        std::string folder = target;
-        size_t slash = folder.rfind('/');
-        folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
-        int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-        }
-        return true;
-    }
-    unlink(temp.c_str());
-    return false;
-}
-
-bool read_whole(const char* path, std::string* out) {
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out->append(buf, n);
-    }
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
@@ -409,7 +361,7 @@ int32_t alarm_dump(const char* path, const List* list) {
     for (const std::string& kept : alarm_kept_lines()) {
         text += kept;
     }
-    if (!write_atomically(path, text)) {
+    if (!file_save_atomic(path, text)) {
         cannot_save(path);
         return -1;
     }
@@ -419,24 +371,11 @@ int32_t alarm_dump(const char* path, const List* list) {
 int32_t alarm_save(const char* path) {
     AlarmFileState& state = alarm_file_state();
     if (state.opened && !state.complete && state.path == path && exists(path)) {
-        std::string original;
-        std::string backup = std::string(path) + ".bak";
-        for (int i = 1; exists(backup); ++i) {
-            backup = std::string(path) + ".bak." + std::to_string(i);
-        }
-        if (!read_whole(path, &original) || !write_atomically(backup.c_str(), original)) {
+        if (!file_keep_original(path, "alarm file", "alarm_dump")) {
             // Without a copy of the original, leave it as it is.
             cannot_save(path);
             return -1;
         }
-        std::string text = "The alarm file ";
-        text += path;
-        text += " could not be read to its end; its original text is kept in ";
-        text += backup;
-        ui_message_box("Orvath Software", text.c_str(), MESSAGE_WARNING);
-        std::printf("alarm_dump: Warning - %s was not read to its end, original kept as %s\n", path,
-                    backup.c_str());
-        std::fflush(stdout);
         state.complete = true;
     }
     return alarm_dump(path, alarm_list());

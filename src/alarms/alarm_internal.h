@@ -14,5 +14,6 @@ struct AlarmFileState {
     std::string path;
     bool opened = false;
     bool complete = true;
+    bool cut = false; // a string of the file held a NUL byte
 };
 AlarmFileState& alarm_file_state();

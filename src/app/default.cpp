@@ -1,13 +1,9 @@
 // The INI store of the settings record.
 #include "app/default.h"
 
+#include "core/file.h"
 #include "core/hutil.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-#include <QStringList>
-#include <QVariant>
+#include "core/ini.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <pwd.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -36,16 +33,22 @@ struct SettingRow {
     char* (*text)(Settings* s);
     std::atomic<double>* (*real)(Settings* s);
     std::atomic<int32_t>* (*integer)(Settings* s);
-    bool saved; // false: created when missing, never rewritten
+    bool saved;  // false: created when missing, never rewritten
+    bool slider; // a real set by a slider: kept within the slider's range when read
 };
+
+// The range a slider of the side panel sets a real to (positions 0..100 in hundredths).
+constexpr double SLIDER_REAL_MIN = 0.0;
+constexpr double SLIDER_REAL_MAX = 1.0;
 
 #define TEXT_ROW(n, m, save)                                                                       \
     SettingRow {                                                                                   \
         .name = n, .kind = KIND_TEXT, .text = [](Settings* s) { return s->m; }, .saved = save      \
     }
-#define REAL_ROW(n, m, save)                                                                       \
+#define REAL_ROW(n, m, save, on_slider)                                                            \
     SettingRow {                                                                                   \
-        .name = n, .kind = KIND_REAL, .real = [](Settings* s) { return &s->m; }, .saved = save     \
+        .name = n, .kind = KIND_REAL, .real = [](Settings* s) { return &s->m; }, .saved = save,    \
+        .slider = on_slider                                                                        \
     }
 #define SECONDS_ROW(n, m)                                                                          \
     SettingRow {                                                                                   \
@@ -66,13 +69,13 @@ const SettingRow setting_rows[] = {
     TEXT_ROW("protocols", protocols, true),
     TEXT_ROW("dbpath", dbpath, false),
     TEXT_ROW("focus", focus, true),
-    REAL_ROW("font size", font_size, true),
-    REAL_ROW("link scale", link_scale, true),
-    REAL_ROW("node scale", node_scale, true),
-    REAL_ROW("max node radius", max_node_radius, true),
+    REAL_ROW("font size", font_size, true, true),
+    REAL_ROW("link scale", link_scale, true, true),
+    REAL_ROW("node scale", node_scale, true, true),
+    REAL_ROW("max node radius", max_node_radius, true, true),
     SECONDS_ROW("node timeout", node_timeout),
     SECONDS_ROW("link timeout", link_timeout),
-    REAL_ROW("net size", net_size, false),
+    REAL_ROW("net size", net_size, false, false),
     DWORD_ROW("max link width", max_link_width),
     DWORD_ROW("dynamic", dynamic),
     DWORD_ROW("bytes", bytes),
@@ -139,25 +142,23 @@ bool store_unreadable(const char* path) {
            unreadable_stores.end();
 }
 
-// The stored text of a value; a hand-written list ("a, b") comes back as QSettings split it.
-QByteArray stored_text(const QVariant& v) {
-    if (v.typeId() == QMetaType::QStringList) {
-        return v.toStringList().join(QLatin1Char(',')).toUtf8();
-    }
-    return v.toString().toUtf8();
-}
-
-// "%f" of value, independent of the process locale.
-QString format_real(double value) {
+// "%f" of value when that reads back as the same number, else the shortest fixed form that does,
+// independent of the process locale.
+std::string format_real(double value) {
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    return QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
+    double back = 0;
+    std::from_chars(buf, r.ptr, back);
+    if (back != value) {
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    }
+    return std::string(buf, r.ptr);
 }
 
 // The leading number of text as strtod reads it in the C locale (0 when there is none). False
 // when the number is not finite.
-bool parse_leading_real(const QByteArray& text, double* value) {
-    const char* p = text.constData();
+bool parse_leading_real(const std::string& text, double* value) {
+    const char* p = text.data();
     const char* end = p + text.size();
     while (p < end && std::isspace(static_cast<unsigned char>(*p))) {
         ++p;
@@ -177,9 +178,9 @@ bool parse_leading_real(const QByteArray& text, double* value) {
 }
 
 // A whole 32-bit value: -2147483648 .. 4294967295, the upper half taken as the same bits.
-bool parse_dword(const QByteArray& text, int32_t* value) {
-    const QByteArray t = text.trimmed();
-    const char* p = t.constData();
+bool parse_dword(const std::string& text, int32_t* value) {
+    const std::string_view t = ini_trimmed(text);
+    const char* p = t.data();
     const char* end = p + t.size();
     if (p < end && *p == '+') {
         ++p;
@@ -193,16 +194,17 @@ bool parse_dword(const QByteArray& text, int32_t* value) {
     return true;
 }
 
-// Reads one row into s; false when the stored value was missing or did not fit (the default is
-// then in s and must be written back).
-bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
-    const QVariant v = ini.value(QLatin1String(row.name));
+// Reads one row into s; false when the stored value was missing or did not fit (the default, or
+// for a real beyond its slider the nearest end of the slider, is then in s and must be written
+// back).
+bool read_row(const IniFile& ini, const SettingRow& row, Settings* s) {
+    std::string text;
+    const bool present = ini_get(ini, row.name, &text);
     const Settings& d = default_settings();
-    const QByteArray text = v.isValid() ? stored_text(v) : QByteArray();
     switch (row.kind) {
     case KIND_TEXT:
-        if (v.isValid() && text.size() < SETTINGS_PATH_MAX) {
-            std::memcpy(row.text(s), text.constData(), static_cast<size_t>(text.size()));
+        if (present && text.size() < SETTINGS_PATH_MAX) {
+            std::memcpy(row.text(s), text.data(), text.size());
             row.text(s)[text.size()] = '\0';
             return true;
         }
@@ -210,16 +212,17 @@ bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
         return false;
     case KIND_REAL: {
         double r = 0;
-        if (v.isValid() && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r)) {
-            *row.real(s) = r;
-            return true;
+        if (present && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r)) {
+            const double kept = row.slider ? std::clamp(r, SLIDER_REAL_MIN, SLIDER_REAL_MAX) : r;
+            *row.real(s) = kept;
+            return kept == r;
         }
         *row.real(s) = row.real(const_cast<Settings*>(&d))->load();
         return false;
     }
     case KIND_SECONDS: {
         double r = 0;
-        if (v.isValid() && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r) &&
+        if (present && text.size() <= SETTINGS_PATH_MAX && parse_leading_real(text, &r) &&
             r > INT32_MIN - 1.0 && r < INT32_MAX + 1.0) {
             *row.integer(s) = static_cast<int32_t>(r);
             return true;
@@ -229,7 +232,7 @@ bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
     }
     case KIND_DWORD: {
         int32_t i = 0;
-        if (v.isValid() && parse_dword(text, &i)) {
+        if (present && parse_dword(text, &i)) {
             *row.integer(s) = i;
             return true;
         }
@@ -240,43 +243,22 @@ bool read_row(const QSettings& ini, const SettingRow& row, Settings* s) {
     return false;
 }
 
-void write_row(QSettings* ini, const SettingRow& row, const Settings* s) {
+void write_row(IniFile* ini, const SettingRow& row, const Settings* s) {
     auto* m = const_cast<Settings*>(s);
-    const QString key = QLatin1String(row.name);
     switch (row.kind) {
     case KIND_TEXT:
-        ini->setValue(key, QString::fromUtf8(row.text(m)));
+        ini_set(ini, row.name, row.text(m));
         break;
     case KIND_REAL:
-        ini->setValue(key, format_real(row.real(m)->load()));
+        ini_set(ini, row.name, format_real(row.real(m)->load()));
         break;
     case KIND_SECONDS:
-        ini->setValue(key, format_real(static_cast<double>(row.integer(m)->load())));
+        ini_set(ini, row.name, format_real(static_cast<double>(row.integer(m)->load())));
         break;
     case KIND_DWORD:
-        ini->setValue(key, row.integer(m)->load());
+        ini_set(ini, row.name, std::to_string(row.integer(m)->load()));
         break;
     }
-}
-
-// Why the store at path cannot be read, or empty when it can (or does not exist yet).
-std::string read_problem(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists()) {
-        return {};
-    }
-    if (info.isDir()) {
-        return "it is a directory";
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return f.errorString().toStdString();
-    }
-    return {};
-}
-
-const char* status_text(QSettings::Status st) {
-    return st == QSettings::FormatError ? "not a settings file" : "permission denied or no space";
 }
 
 } // namespace
@@ -298,35 +280,34 @@ std::string settings_default_path() {
 }
 
 bool settings_load(const char* path, Settings* s) {
-    const QString file = QString::fromLocal8Bit(path);
     settings_set_defaults(s);
     s->show_broadcast = 0;
-    const std::string problem = read_problem(file);
-    QSettings ini(file, QSettings::IniFormat);
-    if (problem.empty() && ini.status() == QSettings::NoError) {
-        bool changed = false;
-        for (const SettingRow& row : setting_rows) {
-            if (!read_row(ini, row, s)) {
-                write_row(&ini, row, s);
-                changed = true;
-            }
-        }
-        if (!changed) {
-            return true;
-        }
-        ini.sync();
-        if (ini.status() == QSettings::NoError) {
-            return true;
-        }
-        std::fprintf(stderr, "settings_load: ERROR - cannot write %s: %s\n", path,
-                     status_text(ini.status()));
+    IniFile ini;
+    std::string problem;
+    if (!ini_load(path, &ini, &problem)) {
+        std::fprintf(stderr,
+                     "settings_load: ERROR - cannot read %s: %s; using the defaults and leaving "
+                     "the file as it is\n",
+                     path, problem.c_str());
+        std::lock_guard<std::mutex> g(unreadable_lock);
+        unreadable_stores.emplace_back(path);
         return false;
     }
-    std::fprintf(stderr, "settings_load: ERROR - cannot read %s: %s; using the defaults\n", path,
-                 problem.empty() ? status_text(ini.status()) : problem.c_str());
-    std::lock_guard<std::mutex> g(unreadable_lock);
-    unreadable_stores.emplace_back(path);
-    return false;
+    bool changed = false;
+    for (const SettingRow& row : setting_rows) {
+        if (!read_row(ini, row, s)) {
+            write_row(&ini, row, s);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return true;
+    }
+    if (!ini_store(path, ini, &problem)) {
+        std::fprintf(stderr, "settings_load: ERROR - cannot write %s: %s\n", path, problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool settings_save(const char* path, const Settings* s) {
@@ -334,19 +315,21 @@ bool settings_save(const char* path, const Settings* s) {
         std::fprintf(stderr, "settings_save: ERROR - not writing %s: it could not be read\n", path);
         return false;
     }
-    QSettings ini(QString::fromLocal8Bit(path), QSettings::IniFormat);
-    if (ini.status() == QSettings::NoError) {
+    // Read again, so that values written by others since the load are kept.
+    IniFile ini;
+    std::string problem;
+    bool ok = ini_load(path, &ini, &problem);
+    if (ok) {
         for (const SettingRow& row : setting_rows) {
             if (row.saved) {
                 write_row(&ini, row, s);
             }
         }
-        ini.setValue(QLatin1String(show_broadcast_name), 0);
-        ini.sync();
+        ini_set(&ini, show_broadcast_name, "0");
+        ok = ini_store(path, ini, &problem);
     }
-    if (ini.status() != QSettings::NoError) {
-        std::fprintf(stderr, "settings_save: ERROR - cannot write %s: %s\n", path,
-                     status_text(ini.status()));
+    if (!ok) {
+        std::fprintf(stderr, "settings_save: ERROR - cannot write %s: %s\n", path, problem.c_str());
         return false;
     }
     return true;

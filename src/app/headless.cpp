@@ -42,11 +42,11 @@ int headless_run(const Options& options) {
     Network* network = state.network;
     net_age_settle(network);
     const bool reports_ok = report_write_to_dir(options.reports, options.output_dir);
+    // A file that broke off, a snapshot that cannot be written: the tables still follow.
+    bool ok = reports_ok && capture_read_error(&state.control).empty();
     if (!options.snapshot.empty()) {
         display_draw_locked(network); // the final state of the run
-        if (!display_snapshot_save(options.snapshot.c_str())) {
-            return 1;
-        }
+        ok = display_snapshot_save(options.snapshot.c_str()) && ok;
     }
     bool first = true;
     for (const std::string& d : options.dumps) {
@@ -63,5 +63,5 @@ int headless_run(const Options& options) {
         }
     }
     std::fflush(stdout);
-    return reports_ok ? 0 : 1;
+    return ok ? 0 : 1;
 }

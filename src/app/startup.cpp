@@ -3,6 +3,7 @@
 
 #include "app/datafiles.h"
 #include "app/default.h"
+#include "core/file.h"
 #include "core/netaddr.h"
 #include "core/ui_hooks.h"
 #include "protocols/pdl.h"
@@ -146,6 +147,9 @@ int startup_prepare(const Options& options, StartupState* state) {
     // Settings first: every later step reads them.
     state->settings_path =
         options.settings_file.empty() ? settings_default_path() : options.settings_file;
+    // A run killed while saving leaves its temporary files (and an older one's lock files)
+    // beside the files it writes: remove those no live process holds.
+    file_remove_stale_temps(state->settings_path.c_str());
     settings_load(state->settings_path.c_str());
 
     // A capture filter that does not compile refuses the start, before anything else is read.
@@ -179,6 +183,8 @@ int startup_prepare(const Options& options, StartupState* state) {
         .cfdump = datafiles_resolve(g_settings.cfdump, DataKind::user).path,
         .font = font.path,
     };
+    file_remove_stale_temps(state->files.alarms.c_str());
+    file_remove_stale_temps(state->files.cfdump.c_str());
 
     // The protocol file's warning (if any) comes before the alarm file's, and both before the
     // verdict on the tree.

@@ -77,3 +77,16 @@ struct InstallNewHandler {
     InstallNewHandler() { std::set_new_handler(new_failed); }
 } install_new_handler;
 } // namespace
+
+int hutil_hex_digit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}

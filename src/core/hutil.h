@@ -22,3 +22,6 @@ const char* hutil_runtime();
 
 // Copies at most size-1 bytes of src into dst and terminates it (size > 0).
 void hutil_copy_text(char* dst, const char* src, size_t size);
+
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hutil_hex_digit(char c);

@@ -25,6 +25,17 @@ void add_alarm_row(const Alarm* alarm, int32_t time) {
     output_add(alarm->notify, time);
 }
 
+// From the capture thread: the status bar shows the read error once the event loop gets to it.
+void show_read_error(const char*) {
+    QMetaObject::invokeMethod(qApp, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<MainWindow*>(w)) {
+                window->showCaptureError();
+            }
+        }
+    });
+}
+
 void destroy_windows() {
     if (g_destroy_windows != nullptr && *g_destroy_windows) {
         (*g_destroy_windows)();
@@ -38,6 +49,7 @@ void gui_startup_steps(StartupState*) {
     subsystems_install_map();
     estat_install_hook();
     alarm_actions.add_row = add_alarm_row;
+    cycle_hooks.read_failed = show_read_error;
 }
 
 void gui_fill_context(StartupState* state, ShellContext* context) {
@@ -45,7 +57,13 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->replay = state->replay;
     context->capture = &state->control;
     context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
-    context->open_error = [state] { return state->open_error; };
+    context->open_error = [state] {
+        if (!state->open_error.empty()) {
+            return state->open_error;
+        }
+        const std::string read_error = capture_read_error(&state->control);
+        return read_error.empty() ? read_error : "Cannot read " + read_error;
+    };
     context->exit_sequence = [state](const std::function<void()>& windows) {
         g_destroy_windows = &windows;
         startup_exit_sequence(state, destroy_windows);

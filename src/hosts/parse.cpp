@@ -18,29 +18,16 @@ bool in_set(char c, const char* set) {
     return c != '\0' && std::strchr(set, c) != nullptr;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The low 8 bits of the hexadecimal number at the start of [begin, end): an optional 0x prefix,
 // then digits up to the first non-digit; no leading digits read as 0.
 uint8_t field_value(const char* begin, const char* end) {
     const char* p = begin;
-    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex_digit(p[2]) >= 0) {
+    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hutil_hex_digit(p[2]) >= 0) {
         p += 2;
     }
     unsigned value = 0;
-    for (; p < end && hex_digit(*p) >= 0; ++p) {
-        value = (value << 4 | static_cast<unsigned>(hex_digit(*p))) & 0xFFu;
+    for (; p < end && hutil_hex_digit(*p) >= 0; ++p) {
+        value = (value << 4 | static_cast<unsigned>(hutil_hex_digit(*p))) & 0xFFu;
     }
     return static_cast<uint8_t>(value);
 }

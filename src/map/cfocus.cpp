@@ -1,6 +1,7 @@
 // The focus dictionary, the custom focus file and the colour of a link under the current focus.
 #include "map/cfocus.h"
 
+#include "core/file.h"
 #include "core/hashtable.h"
 #include "core/hutil.h"
 #include "core/ui_hooks.h"
@@ -9,13 +10,11 @@
 #include "protocols/pd.h"
 #include "protocols/symbol.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 List* focus_dictionary = nullptr;
 Focus* current_focus = nullptr;
@@ -151,49 +150,110 @@ ProtocolNode* protocol_by_name(const char* name) {
 }
 
 // The foci of the file from its current position. Reading stops at the end of the file; what
-// was read completely is kept, also when the file ends inside a focus.
-List* read_foci(FILE* file) {
+// was read completely is kept, also when the file ends inside a focus. *complete is false when
+// anything of the file was not taken as written (an early end, a cut or unterminated line, a
+// protocol the protocol file lacks).
+List* read_foci(FILE* file, bool* complete) {
     List* foci = list_create();
     std::string line;
-    while (read_line(file, FOCUS_NAME_LINE_MAX, &line)) {
+    auto take_line = [&](int32_t max) {
+        if (!read_line(file, max, &line)) {
+            return false;
+        }
+        if (line.back() != '\n') {
+            *complete = false;
+        }
         line.pop_back();
+        return true;
+    };
+    while (take_line(FOCUS_NAME_LINE_MAX)) {
+        if (line.size() >= FOCUS_NAME_SIZE) {
+            *complete = false;
+        }
         Focus* focus = focus_create(line.c_str());
         list_append(foci, focus);
         int32_t count = 0;
         if (!read_i32(file, &count)) {
+            *complete = false;
             break;
         }
         for (int32_t i = 0; i < count; ++i) {
-            if (!read_line(file, FOCUS_PROTOCOL_LINE_MAX, &line)) {
-                return foci;
-            }
-            line.pop_back();
             int32_t colour = 0;
-            if (!read_i32(file, &colour)) {
+            if (!take_line(FOCUS_PROTOCOL_LINE_MAX) || !read_i32(file, &colour)) {
+                *complete = false;
                 return foci;
             }
             if (ProtocolNode* node = protocol_by_name(line.c_str())) {
                 focus_add(focus, node, colour);
+            } else {
+                *complete = false;
             }
         }
+        if (count < 0) {
+            *complete = false;
+        }
+    }
+    if (std::ferror(file) != 0) {
+        *complete = false;
     }
     return foci;
+}
+
+// The palette section: false when it is not the one a dump writes back (a count beyond the
+// palette, fewer colours than counted, or bits beyond 24 in a colour).
+bool read_palette(FILE* file) {
+    const long start = std::ftell(file);
+    unsigned char header[4];
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fseek(file, start, SEEK_SET);
+    const uint32_t count = got == 4 ? (header[0] | header[1] << 8 | header[2] << 16 |
+                                       static_cast<uint32_t>(header[3]) << 24)
+                                    : 0;
+    const int32_t read = palette_read(file, &palette);
+    if (got == 0 && std::feof(file) != 0) {
+        return true; // an empty file holds nothing to lose
+    }
+    bool exact = got == 4 && count <= static_cast<uint32_t>(PALETTE_SLOTS) &&
+                 read == static_cast<int32_t>(count);
+    // Colours are stored in 24 bits; re-read the section to see whether any carried more.
+    if (exact && count > 0) {
+        const long end = std::ftell(file);
+        std::fseek(file, start + 4, SEEK_SET);
+        for (uint32_t i = 0; i < count && exact; ++i) {
+            int32_t colour = 0;
+            exact = read_i32(file, &colour) && (static_cast<uint32_t>(colour) >> 24) == 0;
+        }
+        std::fseek(file, end, SEEK_SET);
+    }
+    return exact;
+}
+
+// Where the dictionary was read from, and whether it was read to its end.
+struct FocusFileState {
+    std::string path;
+    bool complete = true;
+};
+FocusFileState& focus_file_state() {
+    static FocusFileState state;
+    return state;
 }
 
 } // namespace
 
 int32_t cfocus_read(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    FocusFileState& state = focus_file_state();
+    state.path = path;
+    state.complete = true;
+    FileStream file = file_open(path, "rb");
+    if (!file) {
         char text[512];
         std::snprintf(text, sizeof text, "Custom Focus: Could not open file %s for parsing", path);
         ui_message_box("Orvath Software", text, MESSAGE_WARNING);
         cfocus_install(list_create(), nullptr);
         return -1;
     }
-    palette_read(file, &palette);
-    List* foci = read_foci(file);
-    std::fclose(file);
+    state.complete = read_palette(file.get());
+    List* foci = read_foci(file.get(), &state.complete);
     const int32_t count = foci->count;
     cfocus_install(foci, nullptr);
     return count;
@@ -234,31 +294,27 @@ bool write_file(FILE* file) {
 }
 } // namespace
 
+namespace {
+void cannot_overwrite(const char* path) {
+    std::printf("cfocus_dump: Warning - cannot overwrite %s\n", path);
+    std::fflush(stdout);
+}
+} // namespace
+
 int32_t cfocus_dump(const char* path) {
-    // Written beside the target and renamed over it, so a failed write never loses the old file.
-    std::string temp = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd >= 0) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
+    FocusFileState& state = focus_file_state();
+    struct stat st {};
+    if (!state.complete && state.path == path && lstat(path, &st) == 0) {
+        if (!file_keep_original(path, "custom focus file", "cfocus_dump")) {
+            // Without a copy of the original, leave it as it is.
+            cannot_overwrite(path);
+            return -1;
         }
-        std::printf("cfocus_dump: Warning - cannot overwrite %s\n", path);
-        return -1;
+        state.complete = true;
     }
-    bool ok = write_file(file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        unlink(temp.c_str());
-        std::printf("cfocus_dump: Warning - cannot overwrite %s\n", path);
+    AtomicFile file;
+    if (!file.open(path) || !write_file(file.stream()) || !file.commit()) {
+        cannot_overwrite(path);
         return -1;
     }
     return 0;

@@ -56,14 +56,17 @@ void cfocus_install(List* dictionary, Focus* current);
 // names are looked up with symbol_lookup (unknown ones are skipped). The foci read become the
 // dictionary and the current focus becomes none. When the file cannot be opened: the message
 // box "Custom Focus: Could not open file PATH for parsing" and an empty dictionary, result -1.
-// A file that ends early keeps every focus and entry read completely. Otherwise the number of
+// A file that ends early keeps every focus and entry read completely (and is kept by the next
+// cfocus_dump, see there). Otherwise the number of
 // foci read.
 int32_t cfocus_read(const char* path);
 // Makes the last focus named exactly name the current focus; none when there is none.
 void cfocus_select(const char* name);
 // Writes the palette and every focus to path (replacing the file only once all is written).
 // 0 on success; -1 with "cfocus_dump: Warning - cannot overwrite PATH" on standard output when
-// the file cannot be written (an existing file is then left as it was).
+// the file cannot be written (an existing file is then left as it was). When path is the file
+// cfocus_read could not read to its end, its original is first copied to PATH.bak (or the next
+// free PATH.bak.N) with a warning naming both; without that copy nothing is written.
 int32_t cfocus_dump(const char* path);
 // Start-up: cfocus_read, then cfocus_select of name.
 void cfocus_load(const char* path, const char* name);

@@ -3,12 +3,13 @@
 #include "map/display.h"
 #include "map/display_image.h"
 
+#include "core/file.h"
 #include "core/settings.h"
 #include "map/cfocus.h"
 #include "model/net.h"
 #include "model/netif.h"
 
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <algorithm>
 #include <atomic>
@@ -335,10 +336,12 @@ bool display_snapshot_open(int32_t width, int32_t height, const char* font_path)
 bool display_snapshot_save(const char* path) {
     std::lock_guard<std::mutex> g(display_mutex());
     const QImage image = display_image().copy(0, 0, draw::width(), draw::height());
-    QSaveFile file(QString::fromLocal8Bit(path));
-    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") ||
-        !file.commit()) {
-        std::fprintf(stderr, "trivalon: cannot write snapshot %s\n", path);
+    QByteArray png;
+    QBuffer buffer(&png);
+    std::string error = "cannot encode the image";
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") ||
+        !file_save_atomic(path, std::string_view(png.constData(), png.size()), &error)) {
+        std::fprintf(stderr, "trivalon: cannot write snapshot %s: %s\n", path, error.c_str());
         return false;
     }
     return true;

@@ -138,6 +138,7 @@ bool CaptureSource::reopen() {
     pcap_close(handle_);
     handle_ = h;
     buffer_ = std::move(buffer);
+    frames_read_ = 0;
     std::string error;
     return filter_.empty() || set_filter(filter_, &error);
 }
@@ -156,6 +157,12 @@ int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
             pcap_pkthdr* h = nullptr;
             const u_char* data = nullptr;
             int rc = pcap_next_ex(handle_, &h, &data);
+            if (rc == PCAP_ERROR && read_error_.empty()) {
+                // What was read stays counted; the file is named with where and why it broke.
+                read_error_ = path_ + ": frame " + std::to_string(frames_read_ + 1) + ": " +
+                              pcap_geterr(handle_);
+                std::fprintf(stderr, "trivalon: cannot read %s\n", read_error_.c_str());
+            }
             if (rc == PCAP_ERROR_BREAK || rc == PCAP_ERROR) {
                 // End of the file (or a truncated tail, which ends it too).
                 if (options_.loop && have_first_ && reopen()) {
@@ -170,10 +177,25 @@ int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
             if (rc != 1) {
                 continue;
             }
+            ++frames_read_;
             const int64_t original = to_us(h->ts);
             if (round_start_pending_) {
                 shift_us_ = next_base_us_ - original;
                 round_start_pending_ = false;
+            }
+            if (!options_.fast && have_first_ &&
+                original + shift_us_ - last_us_ > REPLAY_GAP_MAX_US) {
+                // A timed replay does not wait out a long silence (or a clock jump in the file):
+                // the gap becomes one second and the later frames move with it.
+                shift_us_ -= original + shift_us_ - last_us_ - REPLAY_GAP_US;
+                if (!gap_said_) {
+                    gap_said_ = true;
+                    std::fprintf(stderr,
+                                 "trivalon: %s: gaps longer than %d s between frames are replayed "
+                                 "as %d s\n",
+                                 path_.c_str(), static_cast<int>(REPLAY_GAP_MAX_US / 1000000),
+                                 static_cast<int>(REPLAY_GAP_US / 1000000));
+                }
             }
             const int64_t t = original + shift_us_;
             if (!have_first_) {

@@ -19,6 +19,10 @@ enum : int32_t {
     CAPTURE_ENDED = -2, // dispatch result: a file source has no more frames
 };
 
+// A timed replay shortens a gap between frames longer than REPLAY_GAP_MAX_US (capture time) to
+// REPLAY_GAP_US, shifting the later frames' times with it; a fast replay keeps every time.
+enum : int64_t { REPLAY_GAP_MAX_US = 10000000, REPLAY_GAP_US = 1000000 };
+
 // Owns one pcap handle; move-only. Used by the capture thread alone once handed to it.
 class CaptureSource {
 public:
@@ -45,6 +49,9 @@ public:
     // source exists; does nothing for a file.
     void interrupt();
     int datalink() const;
+    // Why a replayed file could not be read to its end ("PATH: frame N: libpcap's reason"),
+    // said once on standard error; empty while it could. Capture thread only.
+    const std::string& read_error() const { return read_error_; }
     // The handle's descriptor (-1 for none), for closing it on a fatal signal.
     int selectable_fd() const { return handle_ ? pcap_get_selectable_fd(handle_) : -1; }
     // Delivers only the frames that pass the BPF expression (kept for a looping file's next
@@ -75,6 +82,9 @@ private:
     bool round_start_pending_ = false;
     int64_t next_base_us_ = 0; // where the next round's first frame lands
     int64_t wall_start_us_ = 0;
+    uint64_t frames_read_ = 0; // frames read from the file since it was (re)opened
+    bool gap_said_ = false;    // the shortening of a long gap was said on standard error
+    std::string read_error_;
 };
 
 int64_t capture_wall_clock_us();

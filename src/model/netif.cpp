@@ -49,6 +49,20 @@ void take_request(CaptureControl* c) {
     }
 }
 
+// Keeps the first read error of the run for capture_read_error and tells the windows.
+void note_read_error(CaptureControl* c, const std::string& error) {
+    {
+        std::lock_guard<std::mutex> g(c->request_lock);
+        if (!c->read_error.empty()) {
+            return;
+        }
+        c->read_error = error;
+    }
+    if (cycle_hooks.read_failed) {
+        cycle_hooks.read_failed(error.c_str());
+    }
+}
+
 // Wakes the capture thread out of a dispatch on a quiet adapter.
 void interrupt_source(CaptureControl* c) {
     std::lock_guard<std::mutex> g(c->source_lock);
@@ -69,6 +83,9 @@ void capture_thread(CaptureControl* c) {
             continue;
         }
         int rc = netif_run_cycle(c, network);
+        if (!c->source->read_error().empty()) {
+            note_read_error(c, c->source->read_error());
+        }
         if (rc == CAPTURE_ENDED) {
             c->ended.set();
             // An exhausted file behaves like a quiet segment: wait out the read time-out.
@@ -132,6 +149,11 @@ void capture_replace_source(CaptureControl* c, std::unique_ptr<CaptureSource> so
     }
     interrupt_source(c);
     c->request_done.wait();
+}
+
+std::string capture_read_error(CaptureControl* c) {
+    std::lock_guard<std::mutex> g(c->request_lock);
+    return c->read_error;
 }
 
 void capture_stop(CaptureControl* c) {

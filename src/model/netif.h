@@ -15,6 +15,7 @@ struct CycleHooks {
     void (*stats_update)(Network* network); // post the statistics update (message 1030)
     void (*alarm_passes)(Network* network); // binding pass, then evaluation pass
     void (*draw_map)(Network* network);     // draw under the display mutex and invalidate
+    void (*read_failed)(const char* error); // the replayed file broke off (capture_read_error)
 };
 extern CycleHooks cycle_hooks;
 
@@ -34,6 +35,8 @@ struct CaptureControl {
     // interrupt it.
     std::mutex source_lock;
     std::atomic<uint64_t> cycles{0};
+    // The first read error of a replayed file ("PATH: frame N: reason"), under request_lock.
+    std::string read_error;
     // The clock that paces the map drawing (microseconds, monotonic); tests install their own.
     int64_t (*clock)() = capture_wall_clock_us;
     int64_t last_draw_us = 0;      // end of the last drawing (capture thread only)
@@ -62,3 +65,5 @@ void capture_start(CaptureControl* control, std::unique_ptr<CaptureSource> sourc
 void capture_replace_source(CaptureControl* control, std::unique_ptr<CaptureSource> source);
 // Signals the stop event and waits for the thread to leave its loop.
 void capture_stop(CaptureControl* control);
+// The first error that broke off the reading of a replayed file during the run; empty when none.
+std::string capture_read_error(CaptureControl* control);

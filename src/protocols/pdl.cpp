@@ -161,7 +161,16 @@ Symbol* pdl_enter_name(PdlParse* parse, const char* name) {
     return symbol != nullptr ? symbol : new_symbol(parse, name, SYMBOL_NAMED);
 }
 
+namespace {
+uint64_t scan_reads = 0;
+} // namespace
+
+uint64_t pdl_scan_reads() {
+    return scan_reads;
+}
+
 size_t pdl_read_input(PdlParse* parse, char* buffer, size_t size) {
+    ++scan_reads;
     size_t n = std::fread(buffer, 1, size, parse->stream);
     if (n == 0 && std::ferror(parse->stream)) {
         std::fprintf(stderr, "pdl_parse: ERROR - cannot read %s: %s\n", parse->file_name,

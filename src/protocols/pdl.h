@@ -14,6 +14,9 @@ ProtocolNode* pdl_parse(const char* path);
 
 // The same for a definition held in memory; file_name names it in diagnostics.
 ProtocolNode* pdl_parse_buffer(const char* data, size_t size, const char* file_name);
+// How many reads of its file the scanner has made in this process; a long token costs a few, so
+// reading stays linear in the file's size.
+uint64_t pdl_scan_reads();
 
 // Frees the tree and table of the last successful parse and sets protocol_root and
 // symbol_table to null; uninstalls the classifier. For tests and fuzzers: the program itself

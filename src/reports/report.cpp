@@ -224,36 +224,23 @@ std::string report_format(const char* format, ...) {
 
 // ---- output files ----
 
-namespace {
-std::atomic<uint32_t> temp_counter{0};
-}
-
 bool report_open(ReportOutput* out, const char* base_path, const char* who) {
     out->who = who;
     for (int32_t i = 0; i < REPORT_FORMATS; ++i) {
         out->files[i] = nullptr;
         out->paths[i] = std::string(base_path) + EXTENSIONS[i];
-        out->temp_paths[i] =
-            out->paths[i] +
-            report_format(".tmp%ld-%u", static_cast<long>(getpid()), temp_counter.fetch_add(1));
-        int fd = ::open(out->temp_paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-        if (f == nullptr) {
-            int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-                ::unlink(out->temp_paths[i].c_str());
-            }
+        if (!out->saves[i].open(out->paths[i])) {
+            const char* reason = out->saves[i].error().c_str();
             if (i == REPORT_TEXT) {
                 std::fprintf(stderr, "%s: ERROR - cannot open %s: %s\n", who, out->paths[i].c_str(),
-                             std::strerror(error));
+                             reason);
                 return false;
             }
             std::fprintf(stderr, "%s: Warning - cannot open %s: %s\n", who, out->paths[i].c_str(),
-                         std::strerror(error));
+                         reason);
             continue;
         }
-        out->files[i] = f;
+        out->files[i] = out->saves[i].stream();
     }
     return true;
 }
@@ -261,25 +248,13 @@ bool report_open(ReportOutput* out, const char* base_path, const char* who) {
 int32_t report_close(ReportOutput* out) {
     int32_t written = 0;
     for (int32_t i = 0; i < REPORT_FORMATS; ++i) {
-        std::FILE* f = out->files[i];
-        if (f == nullptr) {
+        if (out->files[i] == nullptr) {
             continue;
         }
         out->files[i] = nullptr;
-        bool failed = std::ferror(f) != 0;
-        int error = failed ? EIO : 0;
-        if (std::fclose(f) != 0 && !failed) {
-            failed = true;
-            error = errno;
-        }
-        if (!failed && std::rename(out->temp_paths[i].c_str(), out->paths[i].c_str()) != 0) {
-            failed = true;
-            error = errno;
-        }
-        if (failed) {
-            ::unlink(out->temp_paths[i].c_str());
+        if (!out->saves[i].commit()) {
             std::fprintf(stderr, "%s: Warning - cannot write %s: %s\n", out->who,
-                         out->paths[i].c_str(), std::strerror(error));
+                         out->paths[i].c_str(), out->saves[i].error().c_str());
             continue;
         }
         ++written;

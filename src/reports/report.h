@@ -2,6 +2,7 @@
 // the report threads that write the host, statistics and alarms reports.
 #pragma once
 
+#include "core/file.h"
 #include "core/product.h"
 
 #include <cstdint>
@@ -54,9 +55,9 @@ inline constexpr const char* REPORT_WEB_ADDRESS = PRODUCT_WEB_ADDRESS;
 // The four files of one report. Each is written under a temporary name beside its final one and
 // renamed into place when closed, so a reader never sees half a report.
 struct ReportOutput {
-    std::FILE* files[REPORT_FORMATS];
+    std::FILE* files[REPORT_FORMATS]; // the saves' streams (null: not written)
     std::string paths[REPORT_FORMATS];
-    std::string temp_paths[REPORT_FORMATS];
+    AtomicFile saves[REPORT_FORMATS];
     const char* who; // function name for diagnostics
 };
 
@@ -64,7 +65,7 @@ struct ReportOutput {
 // and said on standard error. False, with nothing left open, when the text file cannot be
 // opened.
 bool report_open(ReportOutput* out, const char* base_path, const char* who);
-// Closes and renames the files; a file whose writing failed is removed and said on standard
+// Commits the files (AtomicFile); a file whose writing failed is removed and said on standard
 // error. The number of files written.
 int32_t report_close(ReportOutput* out);
 // Opens the files at base_path, lets document write into them and closes them: the number of

@@ -3,6 +3,7 @@
 #include "app/subsystems.h"
 
 #include <dirent.h>
+#include <fstream>
 #include <functional>
 
 using namespace alarm_testing;
@@ -314,6 +315,39 @@ TEST_F(adl, saving_a_file_read_only_in_part_keeps_the_original_beside_it) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing_support::read_file(path + ".bak.1"), original);
     EXPECT_EQ(testing_support::read_file(path + ".bak"), original);
+}
+
+TEST_F(adl, a_comment_of_eight_megabytes_costs_a_few_reads_of_the_file) {
+    const std::string path = dir + "/alarm.adl";
+    std::ofstream(path) << "/*" << std::string(8 << 20, 'c') << "*/\n"
+                        << "Threshold network high 1 pkts \"after\" ON\n";
+    const uint64_t before = adl_scan_reads();
+    adl_parse(path.c_str());
+    EXPECT_LT(adl_scan_reads() - before, 40u); // reads of 8 KB would be a thousand
+    EXPECT_TRUE(adl_read_complete());
+    ASSERT_EQ(alarm_list()->count, 1);
+    EXPECT_STREQ(static_cast<Alarm*>(alarm_list()->head->data)->notify, "after");
+}
+
+TEST_F(adl, a_nul_byte_ends_its_string_with_a_warning_and_the_original_is_kept) {
+    const std::string path = dir + "/alarm.adl";
+    const std::string original("Occurrence protocol ARP \"ab\0cd\" ON\n"
+                               "Threshold network high 1 pkts \"x\0y\" OFF\n",
+                               75);
+    std::ofstream(path, std::ios::binary) << original;
+    testing::internal::CaptureStdout();
+    adl_parse(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "adl_parse: Warning - " + path + ": a string holds a NUL byte, which ends it\n");
+    EXPECT_FALSE(adl_read_complete());
+    ASSERT_EQ(alarm_list()->count, 2);
+    EXPECT_STREQ(static_cast<Alarm*>(alarm_list()->head->data)->notify, "ab");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(alarm_save(path.c_str()), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing_support::read_file(path + ".bak"), original);
+    EXPECT_EQ(testing_support::read_file(path), "Occurrence protocol ARP \"ab\" ON \n"
+                                                "Threshold network high 1 pkts \"x\" OFF \n");
 }
 
 TEST_F(adl, a_file_that_cannot_be_written_reports_it_and_leaves_nothing_behind) {

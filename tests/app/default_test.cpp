@@ -248,6 +248,111 @@ TEST_F(SettingsStore, a_store_that_cannot_be_written_is_reported) {
     EXPECT_EQ(s_.max_link_width, 100);
 }
 
+TEST_F(SettingsStore, reals_are_kept_within_their_slider_s_range_and_read_back_exactly) {
+    const struct {
+        const char* name;
+        const char* stored;
+        double member;
+        const char* after_load;
+    } cases[] = {
+        {"font size", "1e308", 1.0, "1.000000"},
+        {"node scale", "1e308", 1.0, "1.000000"},
+        {"link scale", "-2.5", 0.0, "0.000000"},
+        {"max node radius", "0.25", 0.25, "0.25"}, // fits: left as written
+        {"max node radius", "0.0000001", 0.0000001, "0.0000001"},
+        {"net size", "1e308", 1e308, "1e308"}, // no slider sets it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store({{c.name, c.stored}});
+        settings_load(path_.c_str(), &s_);
+        EXPECT_EQ(stored(c.name).toStdString(), c.after_load);
+        const std::atomic<double>* member = std::string(c.name) == "font size"    ? &s_.font_size
+                                            : std::string(c.name) == "node scale" ? &s_.node_scale
+                                            : std::string(c.name) == "link scale" ? &s_.link_scale
+                                            : std::string(c.name) == "net size"
+                                                ? &s_.net_size
+                                                : &s_.max_node_radius;
+        EXPECT_EQ(member->load(), c.member);
+    }
+    // Whatever a save writes reads back as the same number.
+    s_.node_scale = 0.1234567;
+    s_.font_size = 1.0 / 3;
+    ASSERT_TRUE(settings_save(path_.c_str(), &s_));
+    Settings again{};
+    settings_load(path_.c_str(), &again);
+    EXPECT_EQ(again.node_scale.load(), 0.1234567);
+    EXPECT_EQ(again.font_size.load(), 1.0 / 3);
+    EXPECT_EQ(stored("link scale"), "0.000000");
+}
+
+TEST_F(SettingsStore, a_file_that_is_no_settings_file_is_left_as_it_is_and_defaults_are_used) {
+    std::string random;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        random += static_cast<char>((i * 2654435761u) >> 11);
+    }
+    const std::string cases[] = {
+        random,
+        std::string("ethers=./e\n\0garbage\n", 20),
+        "ethers=./e\nthis line is no value\n",
+        "[General\nethers=./e\n",
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content.substr(0, 20));
+        path_ = make_temp_dir() + "/1.3.ini";
+        std::ofstream(path_, std::ios::binary) << content;
+        struct stat before {};
+        ASSERT_EQ(stat(path_.c_str(), &before), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(settings_load(path_.c_str(), &s_));
+        s_.dynamic = 0;
+        EXPECT_FALSE(settings_save(path_.c_str(), &s_));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("cannot read " + path_ + ": not a settings file; using the defaults"),
+                  std::string::npos)
+            << err;
+        EXPECT_STREQ(s_.ethers, "./ethers");
+        EXPECT_EQ(s_.snaplen, 54);
+        EXPECT_EQ(read_file(path_), content);
+        struct stat after {};
+        ASSERT_EQ(stat(path_.c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+    }
+}
+
+TEST_F(SettingsStore, paths_round_trip_byte_for_byte) {
+    const std::string paths[] = {
+        "/data/caf\xe9/ethers",          // Latin-1, not UTF-8
+        "/data/\xff\xfe/manf",           // no text at all
+        "/data/na\xc3\xafve/alarm.adl",  // UTF-8
+        " /lead, and \"quoted\" \\ ;=#", // characters the syntax escapes
+        "@at",
+    };
+    for (const std::string& p : paths) {
+        SCOPED_TRACE(p);
+        path_ = make_temp_dir() + "/1.3.ini";
+        // As a hand-edited file holds it.
+        std::ofstream(path_, std::ios::binary) << "[General]\nethers=" << p << "\n";
+        settings_load(path_.c_str(), &s_);
+        if (p.find_first_of(" \"\\;=#@,") == std::string::npos) {
+            EXPECT_EQ(std::string(s_.ethers), p);
+        }
+        // And as a save writes it.
+        hutil_copy_text(s_.ethers, p.c_str(), SETTINGS_PATH_MAX);
+        ASSERT_TRUE(settings_save(path_.c_str(), &s_));
+        Settings again{};
+        ASSERT_TRUE(settings_load(path_.c_str(), &again));
+        EXPECT_EQ(std::string(again.ethers), p);
+        if (p.find_first_of(" \"\\;=#@,") == std::string::npos) {
+            EXPECT_NE(read_file(path_).find("ethers=" + p + "\n"), std::string::npos);
+        }
+    }
+    // What QSettings reads from a save is what was saved.
+    hutil_copy_text(s_.ethers, " /lead, and \"quoted\" \\ ;=#", SETTINGS_PATH_MAX);
+    ASSERT_TRUE(settings_save(path_.c_str(), &s_));
+    EXPECT_EQ(stored("ethers").toStdString(), " /lead, and \"quoted\" \\ ;=#");
+}
+
 TEST(settings, default_path_follows_xdg_config_home) {
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     EXPECT_EQ(settings_default_path(), "/cfg/Orvath Software/Trivalon/1.3.ini");

@@ -215,6 +215,21 @@ TEST_F(Startup, missing_font_ends_start_up_after_the_settings_were_created) {
     EXPECT_EQ(all.find("show%20broadcast"), std::string::npos) << all; // nothing saved
 }
 
+TEST_F(Startup, leftovers_of_a_killed_run_beside_the_written_files_are_removed) {
+    const std::string left[] = {"alarm.adl.x7Qm2a", "cfdump.bin.P0o9Zz", "settings.ini.Ab3dEf",
+                                "settings.ini.lock"};
+    for (const std::string& name : left) {
+        std::ofstream(dir_ + "/" + name) << (name.ends_with(".lock") ? "999999999\n" : "half");
+    }
+    std::ofstream(dir_ + "/alarm.adl.bak") << "the user's copy";
+    StartupState state;
+    ASSERT_EQ(startup_prepare(options_, &state), 0);
+    for (const std::string& name : left) {
+        EXPECT_NE(access((dir_ + "/" + name).c_str(), F_OK), 0) << name;
+    }
+    EXPECT_EQ(access((dir_ + "/alarm.adl.bak").c_str(), F_OK), 0);
+}
+
 TEST_F(Startup, a_replay_stands_for_the_adapters_and_leaves_the_interface_setting_alone) {
     configure("[General]\ninterface", "5");
     options_.read_file = write_capture(dir_ + "/five.pcap", 5);

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using pdl_testing::node_of;
@@ -232,6 +234,53 @@ TEST_F(cfocus, reading_skips_unknown_protocols_and_keeps_what_a_short_file_holds
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(cfocus, a_file_not_read_to_its_end_is_kept_as_a_backup_before_the_dump) {
+    const Bytes two = foci_bytes({{"A", {{"IP", 1}}}, {"B", {{"TCP", 2}, {"UDP", 3}}}});
+    Bytes random;
+    for (uint32_t i = 0; i < 300; ++i) {
+        random.push_back(static_cast<uint8_t>((i * 2654435761u) >> 13));
+    }
+    const struct {
+        const char* what;
+        Bytes file;
+        bool kept;
+    } cases[] = {
+        {"truncated", cut(two, 3), true},
+        {"random bytes", random, true},
+        {"a protocol the protocol file lacks", foci_bytes({{"A", {{"IP", 1}, {"NOPE", 2}}}}), true},
+        {"a palette count beyond the palette", palette_section(40, 40), true},
+        {"a focus name longer than 31 characters", foci_bytes({{std::string(40, 'x'), {}}}), true},
+        {"read to its end", two, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string case_dir = testing_support::make_temp_dir();
+        path = case_dir + "/cfdump.bin";
+        write(c.file);
+        messages.clear();
+        cfocus_read(path.c_str());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(cfocus_dump(path.c_str()), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string backup = path + ".bak";
+        if (!c.kept) {
+            EXPECT_NE(access(backup.c_str(), F_OK), 0);
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        const std::string original(c.file.begin(), c.file.end());
+        EXPECT_EQ(testing_support::read_file(backup), original);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(path), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find(backup), std::string::npos) << messages[0].text;
+        EXPECT_EQ(out, "cfocus_dump: Warning - " + path +
+                           " was not read to its end, original kept as " + backup + "\n");
+        // The dump that follows replaces the file; a second one keeps no further copy.
+        EXPECT_EQ(cfocus_dump(path.c_str()), 0);
+        EXPECT_NE(access((backup + ".1").c_str(), F_OK), 0);
+    }
+}
+
 TEST_F(cfocus, long_lines_are_read_in_pieces_like_the_line_limits_say) {
     // A name line of 100 bytes: 78 characters form the name (cut to 31), the rest of the line
     // is read as the count and what follows.
@@ -265,6 +314,25 @@ TEST_F(cfocus, dump_to_a_path_that_cannot_be_created_warns_and_fails) {
     EXPECT_EQ(cfocus_dump(bad.c_str()), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "cfocus_dump: Warning - cannot overwrite " + bad + "\n");
+}
+
+TEST_F(cfocus, dump_through_a_symbolic_link_replaces_its_target_and_keeps_the_mode) {
+    const std::string target = dir + "/real.bin";
+    write(palette_section(0, 0));
+    ASSERT_EQ(std::rename(path.c_str(), target.c_str()), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("real.bin", path.c_str()), 0);
+    List* foci = list_create();
+    add_focus(foci, "A", {{"IP", 1}});
+    cfocus_install(foci, nullptr);
+    ASSERT_EQ(cfocus_dump(path.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    cfocus_read(path.c_str());
+    EXPECT_EQ(dictionary(), (std::vector<FocusView>{{"A", {{"IP", 1}}}}));
 }
 
 TEST_F(cfocus, select_takes_the_last_focus_of_that_exact_name) {

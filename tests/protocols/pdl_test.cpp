@@ -314,6 +314,21 @@ TEST(pdl, long_tokens_and_many_declarations_parse_from_a_file) {
     std::remove(path.c_str());
 }
 
+TEST(pdl, a_comment_of_eight_megabytes_costs_a_few_reads_of_the_file) {
+    const std::string path = testing_support::make_temp_dir() + "/long.pdl";
+    {
+        std::ofstream out(path);
+        out << "/*" << std::string(8 << 20, 'c') << "*/\n" << pdl_testing::EXAMPLE;
+    }
+    pdl_release();
+    const uint64_t before = pdl_scan_reads();
+    ASSERT_NE(pdl_parse(path.c_str()), nullptr);
+    // Reads of 8 KB would be a thousand, each rescanning the comment so far.
+    EXPECT_LT(pdl_scan_reads() - before, 40u);
+    EXPECT_NE(node_of("DNS"), nullptr);
+    std::remove(path.c_str());
+}
+
 namespace {
 std::string boxes;
 void record_box(const char* title, const char* text, MessageIcon icon) {
