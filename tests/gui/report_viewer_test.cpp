@@ -2,6 +2,7 @@
 // Print to PDF, Find, and the files going with the viewer.
 #include "gui_support.h"
 #include "report_text.h"
+#include "viewer_fixture.h"
 
 #include "shell/find_dialog.h"
 #include "shell/report_viewer.h"
@@ -23,72 +24,17 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <sys/stat.h>
 #include <thread>
 
 using gui_testing::boxes;
-using gui_testing::process_until;
+using report_viewer_testing::exists;
+using report_viewer_testing::Fixture;
+using report_viewer_testing::text_of;
 using testing_support::make_temp_dir;
 using testing_support::read_file;
 
 namespace {
-
-constexpr int kWaitMs = 60000; // an upper bound for a loaded machine, not a pacing
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::string text_of(ReportViewer* v) {
-    return v->textEdit()->toPlainText().toStdString();
-}
-
-// Runs the GUI thread's events until every report thread has ended.
-void wait_for_report_threads() {
-    std::atomic<bool> done{false};
-    std::thread waiter([&] {
-        report_wait_all();
-        done = true;
-    });
-    process_until([&] { return done.load(); }, kWaitMs);
-    waiter.join();
-}
-
-// A main window over a network with traffic and fired alarms.
-struct Fixture : gui_testing::Fresh {
-    report_text::ReportFixture reports;
-    ShellContext context;
-    std::unique_ptr<MainWindow> window;
-    Fixture() {
-        context.adapters = {{"eth0", "test", 0}};
-        window = std::make_unique<MainWindow>(&context);
-    }
-    ~Fixture() {
-        window.reset(); // the exit sequence closes the viewers
-        wait_for_report_threads();
-    }
-    // Runs command and waits until its viewer is shown.
-    ReportViewer* open(int command) {
-        const size_t before = report_viewers().size();
-        window->action(command)->trigger();
-        const auto viewers = report_viewers();
-        EXPECT_EQ(viewers.size(), before + 1);
-        if (viewers.size() != before + 1) {
-            return nullptr;
-        }
-        ReportViewer* v = nullptr;
-        for (ReportViewer* candidate : viewers) {
-            if (candidate->id() > (v ? v->id() : 0)) {
-                v = candidate;
-            }
-        }
-        EXPECT_FALSE(v->isVisible()) << "shown before its report was written";
-        EXPECT_TRUE(process_until([v] { return v->isVisible(); }, kWaitMs));
-        return v;
-    }
-};
 
 // A viewer of a report of our own: base.rtf holds rtf, the other files their ending's name.
 std::unique_ptr<ReportViewer> own_report(const std::string& rtf, std::string* base_out = nullptr) {
@@ -133,8 +79,8 @@ int pdf_pages(const std::string& pdf) {
     int status = -1;
     const std::string info =
         testing_support::run_command("pdfinfo '" + pdf + "' 2>/dev/null", &status);
-    std::smatch m;
-    return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 // The box of the first word of a PDF in points from the page's top left.
@@ -142,12 +88,13 @@ bool first_word_box(const std::string& pdf, double* x, double* y) {
     int status = -1;
     const std::string html =
         testing_support::run_command("pdftotext -bbox '" + pdf + "' - 2>/dev/null", &status);
-    std::smatch m;
-    if (!std::regex_search(html, m, std::regex("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\""))) {
+    const size_t word = html.find("<word xMin=\"");
+    const size_t y_at = html.find("yMin=\"", word);
+    if (word == std::string::npos || y_at == std::string::npos) {
         return false;
     }
-    *x = std::stod(m[1]);
-    *y = std::stod(m[2]);
+    *x = std::strtod(html.c_str() + word + 12, nullptr);
+    *y = std::strtod(html.c_str() + y_at + 6, nullptr);
     return true;
 }
 
@@ -301,8 +248,16 @@ TEST(report_viewer, printing_to_pdf_gives_the_reports_text) {
     EXPECT_TRUE(boxes().empty());
     // The words of each line (pdftotext spaces them by its own estimate)…
     auto words = [](const std::string& line) {
-        return std::regex_replace(std::regex_replace(line, std::regex(" +"), " "),
-                                  std::regex("^ | $"), "");
+        std::string out;
+        for (char c : line) {
+            if (c != ' ' || (!out.empty() && out.back() != ' ')) {
+                out += c;
+            }
+        }
+        while (!out.empty() && out.back() == ' ') {
+            out.pop_back();
+        }
+        return out;
     };
     std::vector<std::string> printed;
     for (const std::string& line : report_text::filled_lines(pdf_text(pdf))) {
@@ -319,9 +274,9 @@ TEST(report_viewer, printing_to_pdf_gives_the_reports_text) {
     const std::string boxes_html =
         testing_support::run_command("pdftotext -bbox '" + pdf + "' - 2>/dev/null", &status);
     auto x_of = [&](const char* word) {
-        std::smatch m;
-        const std::regex r(std::string("<word xMin=\"([0-9.]+)\"[^>]*>") + word + "</word>");
-        return std::regex_search(boxes_html, m, r) ? std::stod(m[1]) : -1.0;
+        const size_t at = boxes_html.find(std::string(">") + word + "</word>");
+        const size_t x = at == std::string::npos ? at : boxes_html.rfind("xMin=\"", at);
+        return x == std::string::npos ? -1.0 : std::strtod(boxes_html.c_str() + x + 6, nullptr);
     };
     EXPECT_GT(x_of("Protocol"), 0);
     EXPECT_NEAR(x_of("Protocol"), x_of("Transmission"), 0.5);
@@ -512,28 +467,4 @@ TEST(report_viewer, closing_a_viewer_deletes_its_files_and_leaves_the_others) {
     t.window.reset();
     EXPECT_TRUE(report_viewers().empty());
     EXPECT_FALSE(exists(b + ".rtf"));
-}
-
-// A viewer gone before its report arrives, and exit beginning while reports are written: the
-// threads end, no viewer is touched, and a gone viewer's files are removed.
-TEST(report_viewer, reports_finishing_after_their_viewer_or_exit_touch_nothing_freed) {
-    Fixture t;
-    t.window->action(CMD_HOST_REPORT)->trigger();
-    ASSERT_EQ(report_viewers().size(), 1u);
-    ReportViewer* v = report_viewers()[0];
-    const std::string base = v->basePath().toStdString();
-    delete v;
-    wait_for_report_threads();
-    EXPECT_FALSE(exists(base + ".txt"));
-    EXPECT_FALSE(exists(base.substr(0, base.rfind('/'))));
-    EXPECT_TRUE(boxes().empty());
-
-    for (int i = 0; i < 3; ++i) {
-        t.window->action(CMD_STATS_REPORT)->trigger();
-    }
-    t.window.reset(); // exit begins with the threads under way
-    EXPECT_TRUE(report_viewers().empty());
-    report_wait_all(); // returns: no thread waits for a viewer any more
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(report_viewers().empty());
 }
