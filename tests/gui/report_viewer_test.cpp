@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextEdit>
@@ -137,6 +138,20 @@ TEST(report_viewer, each_report_command_opens_a_viewer_with_the_reports_text) {
         host.find("beta                                Transmission Co          3        240"),
         std::string::npos)
         << host;
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST(report_viewer, a_report_without_its_rtf_file_shows_an_empty_text) {
+    gui_testing::fresh();
+    std::string base;
+    auto v = own_report("{\\rtf1 first}", &base);
+    EXPECT_EQ(text_of(v.get()), "first");
+    std::remove((base + ".rtf").c_str());
+    v->hide();
+    ReportLoadedEvent loaded(QString::fromStdString(base));
+    QCoreApplication::sendEvent(v.get(), &loaded);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(text_of(v.get()), "");
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -281,6 +296,35 @@ TEST(report_viewer, printing_to_pdf_gives_the_reports_text) {
     EXPECT_GT(x_of("Protocol"), 0);
     EXPECT_NEAR(x_of("Protocol"), x_of("Transmission"), 0.5);
     EXPECT_NEAR(x_of("Traffic"), x_of("beta"), 0.5);
+}
+
+TEST(report_viewer, the_print_dialog_prints_to_the_chosen_printer) {
+    gui_testing::fresh();
+    auto v = own_report(numbered_lines(3));
+    const std::string pdf = make_temp_dir() + "/dialog.pdf";
+    v->printer()->setOutputFormat(QPrinter::PdfFormat);
+    v->printer()->setOutputFileName(QString::fromStdString(pdf));
+    bool saw_dialog = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        saw_dialog = true;
+        EXPECT_EQ(d->maxPage(), 65535);
+        EXPECT_TRUE(d->testOption(QAbstractPrintDialog::PrintPageRange));
+        EXPECT_TRUE(d->testOption(QAbstractPrintDialog::PrintCollateCopies));
+        EXPECT_FALSE(d->testOption(QAbstractPrintDialog::PrintSelection)); // nothing selected
+        d->accept();
+    });
+    v->command(VIEWER_PRINT);
+    EXPECT_TRUE(saw_dialog);
+    EXPECT_EQ(report_text::filled_lines(pdf_text(pdf)),
+              (std::vector<std::string>{"line 1", "line 2", "line 3"}));
+
+    // Cancel prints nothing.
+    std::remove(pdf.c_str());
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    v->command(VIEWER_PRINT);
+    EXPECT_FALSE(exists(pdf));
 }
 
 TEST(report_viewer, print_margins_follow_the_twips_rule) {

@@ -3,7 +3,12 @@
 // ThreadSanitizer).
 #include "viewer_fixture.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using gui_testing::boxes;
 using report_viewer_testing::exists;
@@ -40,4 +45,27 @@ TEST(report_viewer, reports_finishing_after_their_viewer_or_exit_touch_nothing_f
     report_wait_all(); // returns: no thread waits for a viewer any more
     QCoreApplication::processEvents();
     EXPECT_TRUE(report_viewers().empty());
+}
+
+// A report whose text file could not be written has nothing to show: its viewer goes and the
+// user is told.
+TEST(report_viewer_threads, a_report_that_could_not_be_written_is_said_and_its_viewer_closed) {
+    gui_testing::fresh();
+    report_viewer_install();
+    const std::string base = testing_support::make_temp_dir() + "/hostrep";
+    void* viewer = report_hooks.viewer_create("Host Report", base.c_str());
+    ASSERT_EQ(report_viewers().size(), 1u);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        report_hooks.report_written(viewer, base.c_str(), 0);
+        done = true;
+    });
+    EXPECT_TRUE(
+        gui_testing::process_until([&] { return done.load(); }, report_viewer_testing::kWaitMs));
+    worker.join();
+    EXPECT_TRUE(report_viewers().empty());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Orvath Software");
+    EXPECT_NE(boxes()[0].text.find(base + ".txt"), std::string::npos) << boxes()[0].text;
+    report_viewer_shutdown();
 }
