@@ -3,7 +3,6 @@
 #pragma once
 
 #include "alarms/alarm.h"
-#include "core/hutil.h"
 #include "reports/report.h"
 #include "reports/report_model.h"
 #include "support/test_support.h"
@@ -70,16 +69,6 @@ inline std::vector<std::string> expected_rtf_lines(const std::string& text, Repo
     return out;
 }
 
-inline Alarm* make_alarm(int32_t kind, const char* notify, std::initializer_list<int32_t> times) {
-    Alarm* a = alarm_new();
-    a->kind = kind;
-    a->notify = hutil_strdup(notify);
-    for (int32_t t : times) {
-        list_append(a->activations, new Activation{a, t});
-    }
-    return a;
-}
-
 // A network with named stations (names with the characters RTF escapes), traffic on several
 // protocols, and fired alarms: every report has rows.
 struct ReportFixture {
@@ -92,8 +81,10 @@ struct ReportFixture {
         model.name("00:00:00:00:00:01", "alpha {lab} \\srv");
         model.name("00:00:00:00:00:02", "beta");
         List* list = list_create();
-        list_append(list, make_alarm(ALARM_THRESHOLD, "busy {net} \\ <now>", {315626635}));
-        list_append(list, make_alarm(ALARM_OCCURRENCE, "arp seen", {315626700, 315630000}));
+        list_append(
+            list, report_testing::make_alarm(ALARM_THRESHOLD, "busy {net} \\ <now>", {315626635}));
+        list_append(
+            list, report_testing::make_alarm(ALARM_OCCURRENCE, "arp seen", {315626700, 315630000}));
         alarm_install(list);
     }
     struct Engine {
