@@ -474,6 +474,12 @@ TEST(report_viewer, find_starts_one_character_after_the_selection_start) {
 
     // One dialog for every viewer; the text is kept when it is opened again.
     auto other = own_report("{\\rtf1 xyz abc}");
+    // The viewer that becomes active is the one searched.
+    v->activateWindow();
+    EXPECT_TRUE(gui_testing::process_until([&] { return FindDialog::target() == edit; }));
+    other->activateWindow();
+    EXPECT_TRUE(
+        gui_testing::process_until([&] { return FindDialog::target() == other->textEdit(); }));
     other->command(VIEWER_FIND);
     EXPECT_EQ(FindDialog::current(), find);
     EXPECT_EQ(FindDialog::target(), other->textEdit());
