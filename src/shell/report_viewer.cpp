@@ -259,19 +259,24 @@ void ReportViewer::buildMenusAndToolBar() {
     toolbar_->setObjectName(QStringLiteral("102"));
     toolbar_->setMovable(false);
     toolbar_->setIconSize(QSize(16, 16));
-    const std::pair<int, const char*> buttons[] = {{VIEWER_SAVE_AS, "Save As"},
-                                                   {VIEWER_PRINT, "Print"},
-                                                   {VIEWER_COPY, "Copy"},
-                                                   {VIEWER_FIND, "Find"},
-                                                   {0, nullptr},
-                                                   {VIEWER_CLOSE, "Close Window"}};
-    for (const auto& [id, tip] : buttons) {
-        if (id == 0) {
+    struct Button {
+        int id; // 0: a separator
+        const char* tip;
+    };
+    const Button buttons[] = {{VIEWER_SAVE_AS, "Save As"},
+                              {VIEWER_PRINT, "Print"},
+                              {VIEWER_COPY, "Copy"},
+                              {VIEWER_FIND, "Find"},
+                              {0, nullptr},
+                              {VIEWER_CLOSE, "Close Window"}};
+    for (const Button& b : buttons) {
+        if (b.id == 0) {
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = toolbar_->addAction(tool_icon(style(), id), QString::fromLatin1(tip));
-        a->setToolTip(QString::fromLatin1(tip));
+        const int id = b.id;
+        QAction* a = toolbar_->addAction(tool_icon(style(), id), QString::fromLatin1(b.tip));
+        a->setToolTip(QString::fromLatin1(b.tip));
         a->setData(id);
         a->setObjectName(QStringLiteral("tool%1").arg(id));
         connect(a, &QAction::triggered, this, [this, id] { command(id); });
