@@ -7,6 +7,7 @@
 #include "gui/adapter.h"
 #include "gui/help.h"
 #include "gui/panel.h"
+#include "gui/report_viewer.h"
 #include "gui/seams.h"
 #include "model/net.h"
 
@@ -156,6 +157,10 @@ void MainWindow::buildMenus() {
     if (seam_focus_builder_available()) {
         setCommandHandler(CMD_PROTOCOL_FOCUS, [this] { seam_open_focus_builder(this); });
     }
+    report_viewer_install();
+    setCommandHandler(CMD_HOST_REPORT, [] { report_viewer_start(REPORT_HOST); });
+    setCommandHandler(CMD_STATS_REPORT, [] { report_viewer_start(REPORT_STATS); });
+    setCommandHandler(CMD_ALARMS_REPORT, [] { report_viewer_start(REPORT_ALARMS); });
 }
 
 QAction* MainWindow::action(int id) const {
@@ -362,6 +367,7 @@ void MainWindow::runExitSequence() {
     // windows go before the settings are saved. The panel goes first: its zoom box refers to
     // the map window until it is destroyed.
     auto destroy_windows = [this] {
+        report_viewer_shutdown();
         delete panel_;
         panel_ = nullptr;
         delete map_;

@@ -65,8 +65,7 @@ TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
 
 TEST(main_window, commands_of_later_windows_stay_disabled_until_installed) {
     Window t;
-    for (int id : {CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS, CMD_TOP_ALARMS,
-                   CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
+    for (int id : {CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS, CMD_TOP_ALARMS}) {
         EXPECT_FALSE(t.w->action(id)->isEnabled()) << id;
     }
     EXPECT_TRUE(t.w->action(CMD_PROTOCOL_FOCUS)->isEnabled()); // the Focus Builder exists

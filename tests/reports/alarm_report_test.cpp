@@ -12,19 +12,10 @@
 
 #include <initializer_list>
 
+using report_testing::make_alarm;
 using report_testing::MemoryOutput;
 
 namespace {
-
-Alarm* make_alarm(int32_t kind, const char* notify, std::initializer_list<int32_t> times) {
-    Alarm* a = alarm_new();
-    a->kind = kind;
-    a->notify = hutil_strdup(notify);
-    for (int32_t t : times) {
-        list_append(a->activations, new Activation{a, t});
-    }
-    return a;
-}
 
 // The alarm engine first, so the network made next gets an alarm ranking.
 struct AlarmEngine {

@@ -2,6 +2,8 @@
 // through the capture callback with a chosen protocol path.
 #pragma once
 
+#include "alarms/alarm.h"
+#include "core/hutil.h"
 #include "model/frame.h"
 #include "protocols/pd.h"
 #include "support/test_support.h"
@@ -75,5 +77,16 @@ public:
 private:
     int32_t usec_ = 0;
 };
+
+// An alarm of kind with its notify string, fired at times.
+inline Alarm* make_alarm(int32_t kind, const char* notify, std::initializer_list<int32_t> times) {
+    Alarm* a = alarm_new();
+    a->kind = kind;
+    a->notify = hutil_strdup(notify);
+    for (int32_t t : times) {
+        list_append(a->activations, new Activation{a, t});
+    }
+    return a;
+}
 
 } // namespace report_testing
