@@ -327,6 +327,22 @@ void alarm_resolve_operand(Alarm* alarm, int which) {
     }
 }
 
+void alarm_set_operand_text(Alarm* alarm, int which, const char* text) {
+    HostSpec* spec = which == 0 ? &alarm->operand_a : &alarm->operand_b;
+    free_texts(spec);
+    netaddr_init(&spec->address, ADDRTYPE_ETHER);
+    if (text == nullptr || *text == '\0') {
+        spec->kind = HOSTSPEC_NONE;
+    } else if (std::strchr(text, ':') != nullptr) {
+        spec->kind = HOSTSPEC_ETHER;
+        netaddr_parse(&spec->address, text);
+    } else {
+        spec->kind = HOSTSPEC_NAME;
+        spec->name = hutil_strdup(text);
+    }
+    (which == 0 ? alarm->host_a : alarm->host_b).store(nullptr, std::memory_order_release);
+}
+
 // --- the engine ---
 
 void alarm_init() {
@@ -630,6 +646,20 @@ void alarm_install(List* list) {
         alarm_resolve_operand(static_cast<Alarm*>(d), 0);
         alarm_resolve_operand(static_cast<Alarm*>(d), 1);
     });
+}
+
+List* alarm_edit_begin() {
+    Engine& e = engine();
+    release_all(e.working);
+    e.working = list_map(e.alarms,
+                         [](void* d) -> void* { return alarm_copy(static_cast<const Alarm*>(d)); });
+    return e.working;
+}
+
+void alarm_edit_cancel() {
+    Engine& e = engine();
+    release_all(e.working);
+    e.working = nullptr;
 }
 
 void alarm_start() {

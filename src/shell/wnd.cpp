@@ -5,6 +5,7 @@
 #include "model/net.h"
 #include "shell/about.h"
 #include "shell/adapter.h"
+#include "shell/calarm.h"
 #include "shell/default.h"
 #include "shell/help.h"
 #include "shell/panel.h"
@@ -153,6 +154,7 @@ void MainWindow::buildMenus() {
                    CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
         actions_[id]->setEnabled(false);
     }
+    setCommandHandler(CMD_EDIT_ALARMS, [this] { alarm_builder_show(this); });
     if (seam_focus_builder_available()) {
         setCommandHandler(CMD_PROTOCOL_FOCUS, [this] { seam_open_focus_builder(this); });
     }
