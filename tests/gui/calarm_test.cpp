@@ -1,9 +1,9 @@
 // The Alarm Builder driven through its controls: opening, showing, clicks, focus-leave commits,
-// the list's rows, the buttons, and the station look-ups through the resolver thread.
+// the list's rows and the buttons.
 #include "gui_support.h"
 
 #include "alarms/alarm_fixture.h"
-#include "shell/calarm.h"
+#include "calarm_driver.h"
 #include "shell/dialog_units.h"
 
 #include <QCheckBox>
@@ -13,11 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
-
-#include <arpa/inet.h>
-#include <condition_variable>
 
 using namespace alarm_testing;
 
@@ -25,61 +21,6 @@ namespace {
 
 const char* const A = "08:00:2B:00:00:0A";
 const char* const B = "08:00:2B:00:00:0B";
-
-// A host-name service that knows "fileserver" (10.0.0.5) and, when gated, holds every answer
-// until the test opens the gate.
-struct Gate {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool closed = false;
-    int asked = 0;
-    int answered = 0;
-};
-Gate& gate() {
-    static Gate g;
-    return g;
-}
-
-const hostent* fake_by_name(const char* name, hostent* result, HostNameBuffer*) {
-    {
-        std::unique_lock<std::mutex> l(gate().lock);
-        ++gate().asked;
-        gate().changed.notify_all();
-        gate().changed.wait(l, [] { return !gate().closed; });
-    }
-    static char official[] = "fileserver";
-    static char* aliases[] = {nullptr};
-    static uint8_t address[4] = {10, 0, 0, 5};
-    static char* addresses[] = {reinterpret_cast<char*>(address), nullptr};
-    const hostent* answer = nullptr;
-    if (std::strcmp(name, "fileserver") == 0) {
-        result->h_name = official;
-        result->h_aliases = aliases;
-        result->h_addrtype = AF_INET;
-        result->h_length = 4;
-        result->h_addr_list = addresses;
-        answer = result;
-    }
-    std::lock_guard<std::mutex> l(gate().lock);
-    ++gate().answered;
-    gate().changed.notify_all();
-    return answer;
-}
-
-const hostent* fake_by_address(const void*, int32_t, int32_t, hostent*, HostNameBuffer*) {
-    return nullptr;
-}
-
-int answered() {
-    std::lock_guard<std::mutex> l(gate().lock);
-    return gate().answered;
-}
-int asked() {
-    std::lock_guard<std::mutex> l(gate().lock);
-    return gate().asked;
-}
-
-const HostNameService fake_service{.by_name = fake_by_name, .by_address = fake_by_address};
 
 std::string line_of(const Alarm* a) {
     std::string s;
@@ -94,34 +35,16 @@ std::vector<std::string> lines_of(const List* list) {
 }
 
 } // namespace
-
 class alarm_builder : public AlarmTest {
 protected:
     void SetUp() override {
         gui_testing::app();
         AlarmTest::SetUp();
-        hostc_set_service(&fake_service);
-        {
-            std::lock_guard<std::mutex> l(gate().lock);
-            gate().closed = false;
-            gate().asked = 0;
-            gate().answered = 0;
-        }
-        AlarmBuilder::setResolverWait(CALARM_RESOLVER_WAIT);
         AlarmBuilder::setFileChooser(nullptr);
     }
     void TearDown() override {
         dialog.reset();
-        open_gate();
-        hostc_stop();
-        hostc_set_service(nullptr);
         AlarmTest::TearDown();
-    }
-
-    void open_gate() {
-        std::lock_guard<std::mutex> l(gate().lock);
-        gate().closed = false;
-        gate().changed.notify_all();
     }
 
     // Opens the builder, shown and active so that the focus moves as for a user.
@@ -134,50 +57,16 @@ protected:
     }
 
     template <class W = QWidget> W* ctl(int32_t id) {
-        W* w = qobject_cast<W*>(dialog->control(id));
-        EXPECT_NE(w, nullptr) << id;
-        return w;
+        return calarm_testing::ctl<W>(dialog.get(), id);
     }
-    QTreeWidget* rows() { return ctl<QTreeWidget>(CALARM_LIST); }
-    void click(int32_t id) { ctl<QAbstractButton>(id)->click(); }
+    QTreeWidget* rows() { return calarm_testing::rows(dialog.get()); }
+    void click(int32_t id) { calarm_testing::click(dialog.get(), id); }
     bool checked(int32_t id) { return ctl<QAbstractButton>(id)->isChecked(); }
-    QString text(int32_t id) {
-        QWidget* w = dialog->control(id);
-        if (auto* c = qobject_cast<QComboBox*>(w)) {
-            return c->currentText();
-        }
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            return e->text();
-        }
-        return qobject_cast<QLabel*>(w)->text();
-    }
-    // Focuses the control, types text into it, and leaves it with Tab, as a user does.
-    void type(int32_t id, const QString& value) {
-        QWidget* w = dialog->control(id);
-        w->setFocus(Qt::TabFocusReason);
-        EXPECT_TRUE(w->hasFocus()) << id;
-        if (auto* c = qobject_cast<QComboBox*>(w)) {
-            c->setEditText(value);
-        } else {
-            qobject_cast<QLineEdit*>(w)->setText(value);
-        }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_FALSE(w->hasFocus()) << id;
-    }
+    QString text(int32_t id) { return calarm_testing::text(dialog.get(), id); }
+    void type(int32_t id, const QString& value) { calarm_testing::type(dialog.get(), id, value); }
+    void double_click_row(int i) { calarm_testing::double_click_row(dialog.get(), i); }
     // Index of the ON/OFF image of row i.
     int image(int i) { return rows()->topLevelItem(i)->data(0, Qt::UserRole + 1).toInt(); }
-    void double_click_row(int i) {
-        QTreeWidgetItem* row = rows()->topLevelItem(i);
-        QCoreApplication::processEvents(); // the view lays its rows out
-        const QPoint at = rows()->visualItemRect(row).center();
-        // The events of a real double click: press, release, press, double click, release.
-        QWidget* view = rows()->viewport();
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-    }
 
     std::unique_ptr<AlarmBuilder> dialog;
 };
@@ -476,66 +365,6 @@ TEST_F(alarm_builder, host_and_link_on_an_occurrence_follow_the_threshold_hi_the
                                "\"ARP seen\" ON \n");
 }
 
-TEST_F(alarm_builder, a_station_the_resolver_cannot_identify_shows_unresolved_after_its_answer) {
-    hostc_start();
-    open();
-    click(CALARM_NEW);
-    click(CALARM_HOST);
-    // While the dialog waits, its timers run and the wait cursor shows.
-    Qt::CursorShape during = Qt::ArrowCursor;
-    {
-        std::lock_guard<std::mutex> l(gate().lock);
-        gate().closed = true;
-    }
-    QTimer::singleShot(0, [&] {
-        if (const QCursor* c = QApplication::overrideCursor()) {
-            during = c->shape();
-        }
-        open_gate();
-    });
-    type(CALARM_OPERAND_A, QStringLiteral("nosuchhost"));
-    EXPECT_EQ(during, Qt::WaitCursor);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(text(CALARM_OPERAND_A), "(unresolved)");
-    EXPECT_EQ(dialog->current()->host_a.load(), nullptr);
-    EXPECT_EQ(answered(), 1);
-
-    // A name the service knows is taken from its answer.
-    type(CALARM_OPERAND_A, QStringLiteral("fileserver"));
-    ASSERT_NE(dialog->current()->host_a.load(), nullptr);
-    EXPECT_EQ(dialog->current()->host_a.load()->name, std::string("fileserver"));
-    EXPECT_EQ(text(CALARM_OPERAND_A), "fileserver");
-    // Leaving the box unchanged asks nothing again.
-    type(CALARM_OPERAND_A, QStringLiteral("fileserver"));
-    EXPECT_EQ(asked(), 2);
-}
-
-TEST_F(alarm_builder, a_resolver_that_does_not_answer_in_time_leaves_the_station_unresolved) {
-    hostc_start();
-    AlarmBuilder::setResolverWait(1);
-    {
-        std::lock_guard<std::mutex> l(gate().lock);
-        gate().closed = true;
-    }
-    open();
-    click(CALARM_NEW);
-    click(CALARM_HOST);
-    type(CALARM_OPERAND_A, QStringLiteral("fileserver"));
-    EXPECT_EQ(text(CALARM_OPERAND_A), "(unresolved)");
-    Alarm* copy = dialog->current();
-    EXPECT_EQ(copy->host_a.load(), nullptr);
-    click(CALARM_CANCEL);
-    dialog.reset();
-    // The late answer arrives after the dialog has gone and touches none of its memory.
-    {
-        std::unique_lock<std::mutex> l(gate().lock);
-        gate().changed.wait(l, [] { return gate().asked == 1; });
-    }
-    open_gate();
-    std::unique_lock<std::mutex> l(gate().lock);
-    gate().changed.wait(l, [] { return gate().answered == 1; });
-}
-
 TEST_F(alarm_builder, double_click_switches_the_icon_and_an_off_alarm_stops_firing) {
     parse("Threshold network low 1000000 pkts \"always\" ON\n");
     alarm_arm_all();
@@ -580,29 +409,14 @@ TEST_F(alarm_builder, labels_are_edited_up_to_80_characters_and_an_empty_edit_ch
     click(CALARM_NEW);
     QTreeWidgetItem* row = rows()->topLevelItem(0);
     auto edit = [&](const QString& typed) {
-        rows()->editItem(row, 0);
-        auto* editor = rows()->viewport()->findChild<QLineEdit*>();
-        EXPECT_NE(editor, nullptr);
-        if (editor == nullptr) {
-            return -1;
-        }
-        editor->selectAll();
-        QTest::keyClicks(editor, typed);
-        const int limit = editor->maxLength();
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return limit;
+        return calarm_testing::edit_label(dialog.get(), 0, typed);
     };
     EXPECT_EQ(edit(QString(100, QLatin1Char('x'))), 80);
     EXPECT_EQ(std::string(dialog->current()->notify), std::string(80, 'x'));
     EXPECT_EQ(row->text(0), QString(80, QLatin1Char('x')));
     edit(QStringLiteral("Server busy"));
     EXPECT_EQ(std::string(dialog->current()->notify), "Server busy");
-    rows()->editItem(row, 0);
-    auto* editor = rows()->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->clear();
-    QTest::keyClick(editor, Qt::Key_Return);
+    edit(QString());
     EXPECT_EQ(std::string(dialog->current()->notify), "Server busy");
     EXPECT_EQ(row->text(0), "Server busy");
 }
