@@ -190,8 +190,23 @@ void AlarmBuilder::build() {
     setObjectName(QStringLiteral("calarm%1").arg(CALARM_DIALOG));
     setWindowTitle(QStringLiteral("Alarm Builder"));
     setModal(true);
+    // An 8-point sans-serif dialog font (Arial's metric-compatible substitute where installed);
+    // the dialog units follow it.
+    QFont dialog_font(QStringLiteral("Arial"));
+    dialog_font.setStyleHint(QFont::SansSerif);
+    dialog_font.setPointSize(8);
+    setFont(dialog_font);
     const DialogUnits du(font());
     setFixedSize(du.size(370, 249));
+    // Today's check marks and radio circles are wider than the ones the layout was drawn for:
+    // a box or radio whose text would be cut grows into the free space up to room (the next
+    // control on its row, or its group's edge) and by up to 3 units in height.
+    auto place = [&](QWidget* w, int x, int y, int width, int height, int room) {
+        const QSize hint = w->sizeHint();
+        w->setGeometry(du.x(x), du.y(y),
+                       std::max(du.x(width), std::min(hint.width(), du.x(room) - du.x(x))),
+                       std::max(du.y(height), std::min(hint.height(), du.y(height + 3))));
+    };
 
     auto group = [&](const char* title, int x, int y, int w, int h) {
         auto* g = new QGroupBox(QString::fromLatin1(title), this);
@@ -203,9 +218,9 @@ void AlarmBuilder::build() {
         b->setAutoDefault(false); // Enter moves the focus on; the dialog has no default button
         return b;
     };
-    auto radio = [&](int32_t id, const char* text, int x, int y, int w) {
+    auto radio = [&](int32_t id, const char* text, int x, int y, int w, int room) {
         auto* r = named(new QRadioButton(QString::fromLatin1(text), this), "radio", id);
-        r->setGeometry(du.rect(x, y, w, 8));
+        place(r, x, y, w, 8, room);
         r->setAutoExclusive(false); // the dialog checks the radios itself
         return r;
     };
@@ -233,9 +248,9 @@ void AlarmBuilder::build() {
         e->setGeometry(du.rect(x, y, w, 12));
         return e;
     };
-    auto check = [&](int32_t id, const char* text, int x, int y) {
+    auto check = [&](int32_t id, const char* text, int x, int y, int room) {
         auto* c = named(new QCheckBox(QString::fromLatin1(text), this), "check", id);
-        c->setGeometry(du.rect(x, y, 95, 10));
+        place(c, x, y, 95, 10, room);
         return c;
     };
 
@@ -261,30 +276,30 @@ void AlarmBuilder::build() {
     new_ = button(CALARM_NEW, "New", 15, 136);
     delete_ = button(CALARM_DELETE, "Delete", 95, 136);
 
-    host_ = radio(CALARM_HOST, "Host", 171, 16, 46);
-    link_ = radio(CALARM_LINK, "Link", 171, 27, 43);
-    network_ = radio(CALARM_NETWORK, "Network", 229, 16, 48);
-    protocol_ = radio(CALARM_PROTOCOL, "Protocol", 287, 16, 47);
+    host_ = radio(CALARM_HOST, "Host", 171, 16, 46, 227);
+    link_ = radio(CALARM_LINK, "Link", 171, 27, 43, 227);
+    network_ = radio(CALARM_NETWORK, "Network", 229, 16, 48, 285);
+    protocol_ = radio(CALARM_PROTOCOL, "Protocol", 287, 16, 47, 354);
     labelA_ = label(CALARM_LABEL_A, "", 171, 42);
     labelB_ = label(CALARM_LABEL_B, "", 264, 42);
     operandA_ = combo(CALARM_OPERAND_A, 171, 52);
     operandB_ = combo(CALARM_OPERAND_B, 264, 52);
 
-    occurrence_ = radio(CALARM_OCCURRENCE, "Occurrence", 171, 84, 49);
-    thresholdHi_ = radio(CALARM_THRESHOLD_HI, "Threshold hi", 229, 84, 56);
-    thresholdLo_ = radio(CALARM_THRESHOLD_LO, "Threshold lo", 287, 84, 58);
+    occurrence_ = radio(CALARM_OCCURRENCE, "Occurrence", 171, 84, 49, 227);
+    thresholdHi_ = radio(CALARM_THRESHOLD_HI, "Threshold hi", 229, 84, 56, 285);
+    thresholdLo_ = radio(CALARM_THRESHOLD_LO, "Threshold lo", 287, 84, 58, 354);
 
-    kbytes_ = radio(CALARM_KBYTES, "KBytes/sec", 171, 114, 54);
-    pkts_ = radio(CALARM_PKTS, "Packets/sec", 229, 114, 56);
-    bandwidth_ = radio(CALARM_BANDWIDTH, "% Bandwidth", 287, 114, 58);
+    kbytes_ = radio(CALARM_KBYTES, "KBytes/sec", 171, 114, 54, 227);
+    pkts_ = radio(CALARM_PKTS, "Packets/sec", 229, 114, 56, 285);
+    bandwidth_ = radio(CALARM_BANDWIDTH, "% Bandwidth", 287, 114, 58, 354);
     valueLabel_ = label(CALARM_VALUE_LABEL, "Value", 170, 128);
     value_ = edit(CALARM_VALUE, 170, 138, 180);
 
-    playWave_ = check(CALARM_PLAY_WAVE, "Play wave file", 20, 178);
+    playWave_ = check(CALARM_PLAY_WAVE, "Play wave file", 20, 178, 118);
     waveFile_ = edit(CALARM_WAVE_FILE, 20, 194, 150);
     waveFile_->setMaxLength(CALARM_PATH_MAX);
     browseWave_ = button(CALARM_BROWSE_WAVE, "Browse", 120, 174);
-    runCommand_ = check(CALARM_RUN_COMMAND, "Execute command", 200, 178);
+    runCommand_ = check(CALARM_RUN_COMMAND, "Execute command", 200, 178, 298);
     command_ = edit(CALARM_COMMAND, 200, 194, 150);
     command_->setMaxLength(CALARM_PATH_MAX);
     browseCommand_ = button(CALARM_BROWSE_COMMAND, "Browse", 300, 174);

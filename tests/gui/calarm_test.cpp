@@ -150,7 +150,14 @@ TEST_F(alarm_builder, opens_with_the_first_alarm_shown_and_every_control_in_plac
     EXPECT_EQ(ctl(CALARM_LIST)->geometry(), du.rect(15, 18, 130, 112));
     EXPECT_EQ(ctl(CALARM_VALUE)->geometry(), du.rect(170, 138, 180, 12));
     EXPECT_EQ(ctl(CALARM_OK)->geometry(), du.rect(305, 230, 50, 14));
-    EXPECT_EQ(ctl(CALARM_PROTOCOL)->geometry(), du.rect(287, 16, 47, 8));
+    // A radio whose text needs more room grows into the space beside it, never over the next.
+    const QRect protocol = ctl(CALARM_PROTOCOL)->geometry();
+    EXPECT_EQ(protocol.topLeft(), du.rect(287, 16, 47, 8).topLeft());
+    EXPECT_GE(protocol.width(), du.x(47));
+    EXPECT_GE(protocol.height(), du.y(8));
+    const QRect occurrence = ctl(CALARM_OCCURRENCE)->geometry();
+    EXPECT_LT(occurrence.right(), ctl(CALARM_THRESHOLD_HI)->x());
+    EXPECT_LE(ctl(CALARM_OCCURRENCE)->sizeHint().width(), occurrence.width());
     const int32_t order[] = {CALARM_LIST,
                              CALARM_NEW,
                              CALARM_DELETE,
