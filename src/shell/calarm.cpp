@@ -198,6 +198,8 @@ void AlarmBuilder::build() {
     setFont(dialog_font);
     const DialogUnits du(font());
     setFixedSize(du.size(370, 249));
+    bellOn_ = QIcon(QStringLiteral(":/trivalon/bell_on.png"));
+    bellOff_ = QIcon(QStringLiteral(":/trivalon/bell_off.png"));
     // Today's check marks and radio circles are wider than the ones the layout was drawn for:
     // a box or radio whose text would be cut grows into the free space up to room (the next
     // control on its row, or its group's edge) and by up to 3 units in height.
@@ -407,9 +409,7 @@ QWidget* AlarmBuilder::control(int32_t id) const {
 // --- the list ---
 
 void AlarmBuilder::setRowIcon(QTreeWidgetItem* row, const Alarm* alarm) {
-    static const QIcon on(QStringLiteral(":/trivalon/bell_on.png"));
-    static const QIcon off(QStringLiteral(":/trivalon/bell_off.png"));
-    row->setIcon(0, alarm->disabled != 0 ? off : on);
+    row->setIcon(0, alarm->disabled != 0 ? bellOff_ : bellOn_);
     row->setData(0, Qt::UserRole + 1, alarm->disabled != 0 ? 1 : 0); // the image index
 }
 
@@ -684,6 +684,11 @@ void AlarmBuilder::setStationText(int which) {
 void AlarmBuilder::updateWidgets() {
     Alarm* a = current_;
     if (a == nullptr) {
+        // Nothing shown yet: a radio clicked without an alarm does not stay checked.
+        for (QRadioButton* r : {host_, link_, network_, protocol_, occurrence_, thresholdHi_,
+                                thresholdLo_, kbytes_, pkts_, bandwidth_}) {
+            r->setChecked(false);
+        }
         return;
     }
     const bool was = filling_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -150,6 +151,9 @@ private:
     bool unitsCleared_ = false;
     // The operand texts as last shown; a text left unchanged is not looked up again.
     QString shown_[2];
+    // The list's images: index 0 the bell (ON), index 1 the bell crossed out (OFF).
+    QIcon bellOn_;
+    QIcon bellOff_;
 
     QTreeWidget* list_;
     QPushButton* new_;

@@ -193,7 +193,11 @@ TEST_F(alarm_builder, opens_with_the_first_alarm_shown_and_every_control_in_plac
 
 TEST_F(alarm_builder, new_shows_a_network_threshold_lo_in_kbytes_of_value_0_switched_off) {
     open();
-    EXPECT_EQ(dialog->current(), nullptr); // no alarm: nothing shown
+    EXPECT_EQ(dialog->current(), nullptr); // no alarm: nothing shown, clicks change nothing
+    click(CALARM_HOST);
+    click(CALARM_BANDWIDTH);
+    EXPECT_FALSE(checked(CALARM_HOST));
+    EXPECT_FALSE(checked(CALARM_BANDWIDTH));
     click(CALARM_NEW);
     ASSERT_EQ(rows()->topLevelItemCount(), 1);
     EXPECT_EQ(rows()->topLevelItem(0)->text(0), "New Alarm");
