@@ -168,6 +168,12 @@ TEST_F(alarm_builder_threads,
     // Leaving the box unchanged asks nothing again.
     type(CALARM_OPERAND_A, QStringLiteral("fileserver"));
     EXPECT_EQ(asked(), 2);
+    // An unknown destination stays as typed.
+    click(CALARM_LINK);
+    type(CALARM_OPERAND_B, QStringLiteral("nobody"));
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(dialog->current()->host_b.load(), nullptr);
+    EXPECT_EQ(text(CALARM_OPERAND_B), "nobody");
 }
 
 TEST_F(alarm_builder_threads,
