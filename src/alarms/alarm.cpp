@@ -651,8 +651,8 @@ void alarm_install(List* list) {
 List* alarm_edit_begin() {
     Engine& e = engine();
     release_all(e.working);
-    e.working = list_map(e.alarms,
-                         [](void* d) -> void* { return alarm_copy(static_cast<const Alarm*>(d)); });
+    auto copy = [](void* d) -> void* { return alarm_copy(static_cast<const Alarm*>(d)); };
+    e.working = e.alarms != nullptr ? list_map(e.alarms, copy) : list_create();
     return e.working;
 }
 
