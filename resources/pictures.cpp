@@ -1,4 +1,5 @@
-// Draws the program's pictures: the icon, the About box's side banner and its product picture.
+// Draws the program's pictures: the icon, the About box's side banner and its product picture,
+// and the Alarm Builder's ON and OFF bells.
 // Run once (target trivalon_pictures) to refresh the PNG files committed beside it.
 #include <QGuiApplication>
 #include <QImage>
@@ -121,6 +122,38 @@ QImage about() {
     return img;
 }
 
+// The Alarm Builder's 16 x 16 list icon: a gold bell (the alarm is ON), or the same bell greyed
+// and crossed out in red (OFF).
+QImage bell(bool crossed) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.moveTo(8, 1.5);
+    body.cubicTo(11.5, 1.5, 12, 5, 12, 8);
+    body.cubicTo(12, 10, 13, 11, 14.5, 12);
+    body.lineTo(1.5, 12);
+    body.cubicTo(3, 11, 4, 10, 4, 8);
+    body.cubicTo(4, 5, 4.5, 1.5, 8, 1.5);
+    body.closeSubpath();
+    QLinearGradient fill(3, 0, 13, 0);
+    fill.setColorAt(0, crossed ? QColor(235, 235, 235) : QColor(255, 240, 150));
+    fill.setColorAt(1, crossed ? QColor(140, 140, 140) : QColor(200, 140, 10));
+    p.setPen(QPen(crossed ? QColor(90, 90, 90) : QColor(120, 70, 0), 1));
+    p.setBrush(fill);
+    p.drawPath(body);
+    p.setBrush(crossed ? QColor(110, 110, 110) : QColor(150, 90, 0));
+    p.drawEllipse(QPointF(8, 13.5), 1.6, 1.6);
+    if (crossed) {
+        QPen red(QColor(220, 0, 0), 2);
+        red.setCapStyle(Qt::RoundCap);
+        p.setPen(red);
+        p.drawLine(QPointF(2, 2), QPointF(14, 14));
+    }
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +163,8 @@ int main(int argc, char** argv) {
     ok = icon(32).save(dir + QStringLiteral("/icon32.png")) && ok;
     ok = banner().save(dir + QStringLiteral("/banner.png")) && ok;
     ok = about().save(dir + QStringLiteral("/about.png")) && ok;
+    ok = bell(false).save(dir + QStringLiteral("/bell_on.png")) && ok;
+    ok = bell(true).save(dir + QStringLiteral("/bell_off.png")) && ok;
     if (!ok) {
         std::fprintf(stderr, "trivalon_pictures: cannot write the pictures into %s\n",
                      qPrintable(dir));

@@ -174,7 +174,6 @@ void operand_resolved(HostEntry* entry, void* argument1, void* argument2) {
     alarm_release(alarm);
 }
 
-
 void alarm_thread_body() {
     Engine& e = engine();
     for (;;) {
@@ -326,6 +325,22 @@ void alarm_resolve_operand(Alarm* alarm, int which) {
     if (alarm_queue_operand(spec, operand_resolved, alarm, field) != 1) {
         alarm_release(alarm);
     }
+}
+
+void alarm_set_operand_text(Alarm* alarm, int which, const char* text) {
+    HostSpec* spec = which == 0 ? &alarm->operand_a : &alarm->operand_b;
+    free_texts(spec);
+    netaddr_init(&spec->address, ADDRTYPE_ETHER);
+    if (text == nullptr || *text == '\0') {
+        spec->kind = HOSTSPEC_NONE;
+    } else if (std::strchr(text, ':') != nullptr) {
+        spec->kind = HOSTSPEC_ETHER;
+        netaddr_parse(&spec->address, text);
+    } else {
+        spec->kind = HOSTSPEC_NAME;
+        spec->name = hutil_strdup(text);
+    }
+    (which == 0 ? alarm->host_a : alarm->host_b).store(nullptr, std::memory_order_release);
 }
 
 // --- the engine ---
@@ -629,6 +644,20 @@ void alarm_install(List* list) {
         alarm_resolve_operand(static_cast<Alarm*>(d), 0);
         alarm_resolve_operand(static_cast<Alarm*>(d), 1);
     });
+}
+
+List* alarm_edit_begin() {
+    Engine& e = engine();
+    release_all(e.working);
+    auto copy = [](void* d) -> void* { return alarm_copy(static_cast<const Alarm*>(d)); };
+    e.working = e.alarms != nullptr ? list_map(e.alarms, copy) : list_create();
+    return e.working;
+}
+
+void alarm_edit_cancel() {
+    Engine& e = engine();
+    release_all(e.working);
+    e.working = nullptr;
 }
 
 void alarm_start() {

@@ -118,6 +118,10 @@ void alarm_release(Alarm* alarm);
 // completion stores the entry into host_a (which 0) or host_b (which 1).
 void alarm_set_operand(Alarm* alarm, int which, const HostSpec* operand);
 void alarm_resolve_operand(Alarm* alarm, int which);
+// Records a typed station text as the operand as written (a text with a colon as an Ethernet
+// address, an empty text as none, any other text as a name) and clears host_a (which 0) or
+// host_b (which 1); nothing is looked up. For the Alarm Builder's copies only.
+void alarm_set_operand_text(Alarm* alarm, int which, const char* text);
 // How a deferred operand is queued: hostc_resolve_rec_process unless a test or fuzzer replaces
 // it. A result other than 1 means not queued.
 extern int32_t (*alarm_queue_operand)(const HostSpec* spec, HostCallback callback, void* alarm,
@@ -180,6 +184,11 @@ void alarm_fire(Alarm* alarm);
 void alarm_handle_event(AlarmEvent* event);
 // Makes list the alarm list (the Alarm Builder's OK); the list's references pass to the engine.
 void alarm_install(List* list);
+// The Alarm Builder's working list: a copy (alarm_copy) of every alarm, in list order. It is the
+// engine's working list until alarm_install takes it or alarm_edit_cancel releases it. GUI thread.
+List* alarm_edit_begin();
+// Releases the working list together with its copies (the Alarm Builder's Cancel).
+void alarm_edit_cancel();
 // The Alarm mutex: guards the event queue, the alarm rankings and the activations lists.
 std::mutex& alarm_mutex();
 // Starts the alarm thread / handles what is queued and ends it.

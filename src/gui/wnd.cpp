@@ -5,6 +5,7 @@
 #include "core/ui_hooks.h"
 #include "gui/about.h"
 #include "gui/adapter.h"
+#include "gui/calarm.h"
 #include "gui/help.h"
 #include "gui/panel.h"
 #include "gui/report_viewer.h"
@@ -154,6 +155,7 @@ void MainWindow::buildMenus() {
                    CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
         actions_[id]->setEnabled(false);
     }
+    setCommandHandler(CMD_EDIT_ALARMS, [this] { alarm_builder_show(this); });
     if (seam_focus_builder_available()) {
         setCommandHandler(CMD_PROTOCOL_FOCUS, [this] { seam_open_focus_builder(this); });
     }

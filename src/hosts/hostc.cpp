@@ -465,6 +465,18 @@ HostEntry* hostc_find_text(const char* text) {
     return find_in(hostc.ether_names, text);
 }
 
+std::vector<HostEntry*> hostc_ether_names() {
+    std::vector<HostEntry*> out;
+    if (hostc.ether_names == nullptr) {
+        return out;
+    }
+    std::shared_lock<std::shared_mutex> g(tables_lock);
+    out.reserve(static_cast<size_t>(hostc.ether_names->count));
+    hashtable_each(hostc.ether_names,
+                   [&out](void*, void* value) { out.push_back(static_cast<HostEntry*>(value)); });
+    return out;
+}
+
 void hostc_add_ether(HostEntry* entry) {
     if (entry == nullptr || hostc.ether_addresses == nullptr) {
         return;

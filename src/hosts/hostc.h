@@ -122,6 +122,9 @@ HostEntry* hostc_find_text(const char* text);
 const char* hostc_host_name(const HostEntry* host);
 const char* hostc_find_vendor(const NetAddr* prefix);
 
+// Every entry of the Ethernet name table, bucket 0 to 255 and each bucket's chain in order.
+std::vector<HostEntry*> hostc_ether_names();
+
 // Enters an entry made from the ethers file into both Ethernet tables (start-up, main thread).
 void hostc_add_ether(HostEntry* entry);
 
