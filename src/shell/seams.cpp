@@ -8,12 +8,15 @@
 #include "map/protocol.h"
 #include "map/zoom.h"
 #include "protocols/pd.h"
+#include "shell/wnode.h"
 
 #include <mutex>
 
 QWidget* seam_create_map_window(QWidget* parent) {
     auto* w = new NetworkWindow(parent);
     w->setObjectName(QStringLiteral("netwindow"));
+    QObject::connect(w, &NetworkWindow::stationDoubleClicked, w,
+                     [](Node* node) { watch_node_open(node); });
     return w;
 }
 

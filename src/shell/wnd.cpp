@@ -8,7 +8,10 @@
 #include "shell/default.h"
 #include "shell/help.h"
 #include "shell/panel.h"
+#include "shell/popup.h"
 #include "shell/seams.h"
+#include "shell/topn_window.h"
+#include "shell/wnet.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -153,6 +156,10 @@ void MainWindow::buildMenus() {
                    CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
         actions_[id]->setEnabled(false);
     }
+    setCommandHandler(CMD_HOST_LIST, [] { host_list_open(); });
+    setCommandHandler(CMD_TOP_HOSTS, [] { host_popup_show(); });
+    setCommandHandler(CMD_TOP_LINKS, [] { link_popup_show(); });
+    setCommandHandler(CMD_TOP_ALARMS, [] { alarm_popup_show(); });
     if (seam_focus_builder_available()) {
         setCommandHandler(CMD_PROTOCOL_FOCUS, [this] { seam_open_focus_builder(this); });
     }
@@ -335,6 +342,7 @@ void MainWindow::switchAdapter(int index) {
     QEvent repoint(static_cast<QEvent::Type>(PANEL_REPOINT_LOAD));
     QCoreApplication::sendEvent(panel_, &repoint);
     setTitleForAdapter(index);
+    popup_notify_network_changed();
     if (context_->network_changed) {
         context_->network_changed(net_current());
     }
@@ -362,6 +370,7 @@ void MainWindow::runExitSequence() {
     // windows go before the settings are saved. The panel goes first: its zoom box refers to
     // the map window until it is destroyed.
     auto destroy_windows = [this] {
+        popup_close_all(); // list windows store their column widths as they go
         delete panel_;
         panel_ = nullptr;
         delete map_;
