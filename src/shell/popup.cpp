@@ -192,9 +192,8 @@ ListWindow::ListWindow(const ListWindowKind& kind, const QString& title)
             connect(a, &QAction::triggered, this, [this, id] { command(id); });
         }
     }
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        openContextMenu(p, list_->viewport()->mapToGlobal(p));
-    });
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { openContextMenu(p, list_->viewport()->mapToGlobal(p)); });
 
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("timer%1").arg(kind.timer_id));
@@ -229,11 +228,15 @@ void ListWindow::replaceSuffix(const QString& suffix) {
 void ListWindow::tick() {
     countdown_ -= 1;
     if (countdown_ < 1) {
+        // The timer waits while the list refills (a tick given by hand leaves it as it was).
+        const bool running = timer_->isActive();
         timer_->stop();
         replaceSuffix(UPDATING_SUFFIX);
         refill();
         countdown_ = LIST_REFRESH_SECONDS;
-        timer_->start();
+        if (running) {
+            timer_->start();
+        }
     }
     char text[32];
     std::snprintf(text, sizeof text, " next update: %02d:%02d", countdown_ / 60, countdown_ % 60);
@@ -290,17 +293,26 @@ void ListWindow::storeOuterSize() {
 
 void ListWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    moveEvent(nullptr);
     storeOuterSize();
 }
 
-void ListWindow::moveEvent(QMoveEvent*) {
+void ListWindow::fitFrame() {
     // The saved size is the outer size; once the window manager's frame is known, the client
     // part is made that much smaller, once.
     if (!frame_known_ && isVisible() && frameGeometry().size() != size()) {
         frame_known_ = true;
         resize(outer_ - (frameGeometry().size() - size()));
     }
+}
+
+void ListWindow::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    fitFrame(); // a window manager frames the window after it was shown
+}
+
+void ListWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    fitFrame();
 }
 
 void ListWindow::closeEvent(QCloseEvent* e) {

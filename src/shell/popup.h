@@ -132,6 +132,7 @@ protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
     // fill() with the list's redrawing switched off.
@@ -140,6 +141,7 @@ protected:
 private:
     void replaceSuffix(const QString& suffix);
     void storeOuterSize();
+    void fitFrame();
     void storeColumnWidths();
 
     const ListWindowKind& kind_;
@@ -152,8 +154,8 @@ private:
     QTimer* timer_ = nullptr;
     ListRow selected_;
     int32_t countdown_ = LIST_REFRESH_SECONDS;
-    QSize outer_;               // the saved outer size the window opened with
-    bool frame_known_ = false;  // the window manager's frame has been taken into account
+    QSize outer_;              // the saved outer size the window opened with
+    bool frame_known_ = false; // the window manager's frame has been taken into account
     bool widths_saved_ = false;
 };
 

@@ -79,8 +79,8 @@ struct Entry {
 
 // The host or link ranking of network, put in order and copied. The capture thread takes the
 // ranking lock before the model lock; so do we (labels read station names).
-template <class Copy> std::vector<Entry> copy_ranking(Network* network, Ranking* Network::*which,
-                                                      Copy copy) {
+template <class Copy>
+std::vector<Entry> copy_ranking(Network* network, Ranking* Network::*which, Copy copy) {
     std::vector<Entry> entries;
     if (network == nullptr) {
         return entries;
@@ -126,9 +126,8 @@ void TopHostsWindow::fill() {
     });
     std::vector<ListRow> rows_now;
     for (const Entry& e : entries) {
-        rows_now.push_back(ListRow{.data = e.data,
-                                   .aux = nullptr,
-                                   .cells = {text(e.first), QString::number(e.value)}});
+        rows_now.push_back(ListRow{
+            .data = e.data, .aux = nullptr, .cells = {text(e.first), QString::number(e.value)}});
     }
     rows()->assign(std::move(rows_now));
     list()->viewport()->update();

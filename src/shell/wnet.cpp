@@ -66,12 +66,12 @@ void HostListWindow::fill() {
     std::vector<ListRow> elements;
     elements.reserve(stations.size());
     for (const Station& s : stations) {
-        elements.push_back(ListRow{
-            .data = s.node,
-            .aux = nullptr,
-            .cells = {QString::fromLocal8Bit(s.address), QString::fromLocal8Bit(s.name),
-                      QString::number(s.bytes), QString::number(s.bytes_second),
-                      QString::number(s.frames), QString::number(s.frames_second)}});
+        elements.push_back(
+            ListRow{.data = s.node,
+                    .aux = nullptr,
+                    .cells = {QString::fromLocal8Bit(s.address), QString::fromLocal8Bit(s.name),
+                              QString::number(s.bytes), QString::number(s.bytes_second),
+                              QString::number(s.frames), QString::number(s.frames_second)}});
     }
     rows()->merge(std::move(elements));
 }

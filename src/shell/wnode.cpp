@@ -82,12 +82,12 @@ void WatchNodeWindow::fill() {
     std::vector<ListRow> elements;
     elements.reserve(leaves.size());
     for (const Leaf& l : leaves) {
-        elements.push_back(ListRow{
-            .data = l.stat,
-            .aux = l.destination,
-            .cells = {QString::fromLocal8Bit(l.address), QString::fromLocal8Bit(l.name),
-                      QString::fromLocal8Bit(l.protocol), QString::number(l.bytes),
-                      QString::number(l.frames)}});
+        elements.push_back(
+            ListRow{.data = l.stat,
+                    .aux = l.destination,
+                    .cells = {QString::fromLocal8Bit(l.address), QString::fromLocal8Bit(l.name),
+                              QString::fromLocal8Bit(l.protocol), QString::number(l.bytes),
+                              QString::number(l.frames)}});
     }
     rows()->merge(std::move(elements));
 }

@@ -65,9 +65,13 @@ TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
 
 TEST(main_window, commands_of_later_windows_stay_disabled_until_installed) {
     Window t;
-    for (int id : {CMD_PROTOCOL_FOCUS, CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS,
-                   CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
+    for (int id : {CMD_PROTOCOL_FOCUS, CMD_EDIT_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT,
+                   CMD_ALARMS_REPORT}) {
         EXPECT_FALSE(t.w->action(id)->isEnabled()) << id;
+    }
+    // The list windows are the shell's own.
+    for (int id : {CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS, CMD_TOP_ALARMS}) {
+        EXPECT_TRUE(t.w->action(id)->isEnabled()) << id;
     }
     int calls = 0;
     t.w->setCommandHandler(CMD_TOP_HOSTS, [&] { ++calls; });
