@@ -131,6 +131,8 @@ ListWindow::ListWindow(const ListWindowKind& kind, const QString& title)
     : QWidget(nullptr), kind_(kind) {
     setObjectName(QString::fromLatin1(kind.class_name));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(
+        Qt::WA_AlwaysShowToolTips); // the buttons' tips also while another window is active
     setWindowTitle(title);
     setWindowIcon(QIcon(QStringLiteral(":/trivalon/icon.png")));
     setCursor(Qt::ArrowCursor);
