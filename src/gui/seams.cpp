@@ -5,6 +5,7 @@
 #include "gui/focus_builder.h"
 #include "gui/netwindow.h"
 #include "gui/protocol.h"
+#include "gui/wnode.h"
 #include "gui/zoom.h"
 #include "map/cfocus.h"
 #include "map/logpal.h"
@@ -15,6 +16,8 @@
 QWidget* seam_create_map_window(QWidget* parent) {
     auto* w = new NetworkWindow(parent);
     w->setObjectName(QStringLiteral("netwindow"));
+    QObject::connect(w, &NetworkWindow::stationDoubleClicked, w,
+                     [](Node* node) { watch_node_open(node); });
     return w;
 }
 

@@ -8,8 +8,11 @@
 #include "gui/calarm.h"
 #include "gui/help.h"
 #include "gui/panel.h"
+#include "gui/popup.h"
 #include "gui/report_viewer.h"
 #include "gui/seams.h"
+#include "gui/topn_window.h"
+#include "gui/wnet.h"
 #include "model/net.h"
 
 #include <QCloseEvent>
@@ -156,6 +159,10 @@ void MainWindow::buildMenus() {
         actions_[id]->setEnabled(false);
     }
     setCommandHandler(CMD_EDIT_ALARMS, [this] { alarm_builder_show(this); });
+    setCommandHandler(CMD_HOST_LIST, [] { host_list_open(); });
+    setCommandHandler(CMD_TOP_HOSTS, [] { host_popup_show(); });
+    setCommandHandler(CMD_TOP_LINKS, [] { link_popup_show(); });
+    setCommandHandler(CMD_TOP_ALARMS, [] { alarm_popup_show(); });
     if (seam_focus_builder_available()) {
         setCommandHandler(CMD_PROTOCOL_FOCUS, [this] { seam_open_focus_builder(this); });
     }
@@ -342,6 +349,7 @@ void MainWindow::switchAdapter(int index) {
     QEvent repoint(static_cast<QEvent::Type>(PANEL_REPOINT_LOAD));
     QCoreApplication::sendEvent(panel_, &repoint);
     setTitleForAdapter(index);
+    popup_notify_network_changed();
     if (context_->network_changed) {
         context_->network_changed(net_current());
     }
@@ -370,6 +378,7 @@ void MainWindow::runExitSequence() {
     // the map window until it is destroyed.
     auto destroy_windows = [this] {
         report_viewer_shutdown();
+        popup_close_all(); // list windows store their column widths as they go
         delete panel_;
         panel_ = nullptr;
         delete map_;

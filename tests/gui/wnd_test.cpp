@@ -65,11 +65,11 @@ TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
 
 TEST(main_window, commands_of_later_windows_stay_disabled_until_installed) {
     Window t;
-    for (int id : {CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS, CMD_TOP_ALARMS}) {
-        EXPECT_FALSE(t.w->action(id)->isEnabled()) << id;
+    // Every window of the menus is there.
+    for (int id : {CMD_PROTOCOL_FOCUS, CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS,
+                   CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
+        EXPECT_TRUE(t.w->action(id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(t.w->action(CMD_PROTOCOL_FOCUS)->isEnabled()); // the Focus Builder exists
-    EXPECT_TRUE(t.w->action(CMD_EDIT_ALARMS)->isEnabled());    // the Alarm Builder
     int calls = 0;
     t.w->setCommandHandler(CMD_TOP_HOSTS, [&] { ++calls; });
     EXPECT_TRUE(t.w->action(CMD_TOP_HOSTS)->isEnabled());
