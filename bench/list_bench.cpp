@@ -7,7 +7,6 @@
 #include "gui/wnode.h"
 #include "model/net.h"
 #include "model/ring.h"
-#include "model/topn.h"
 #include "protocols/pd.h"
 
 #include <QApplication>
@@ -18,6 +17,10 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+// Last: Qt's "slots" keyword would rename the ranking's member of that name.
+#undef slots
+#include "model/topn.h"
 
 namespace {
 
