@@ -45,6 +45,16 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->capture = &state->control;
     context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
     context->open_error = [state] { return state->open_error; };
+    context->open_file = [state](const std::string& path, std::string* error) {
+        std::unique_ptr<CaptureSource> source =
+            CaptureSource::open_file(path.c_str(), state->replay_options, error);
+        if (source != nullptr) {
+            // The file replaces whatever failed to open before, and holds no adapter.
+            state->open_error.clear();
+            startup_guard_set_capture_fd(-1);
+        }
+        return source;
+    };
     context->exit_sequence = [state](const std::function<void()>& windows) {
         g_destroy_windows = &windows;
         startup_exit_sequence(state, destroy_windows);

@@ -48,7 +48,7 @@ std::vector<std::string> menu_texts(QMenuBar* bar) {
 TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
     Window t;
     const std::vector<std::string> expected = {
-        "&File: Choose Adapter | - | &Quit |",
+        "&File: &Open Capture\u2026 | Choose Adapter | - | &Quit |",
         "&Custom: Protocol Focus | Edit Alarms |",
         "&Traffic: Bytes | Packets |",
         "&Hosts: Ethernet Address | Local Name | Manufacturer | Host List |",
