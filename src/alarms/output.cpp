@@ -126,17 +126,17 @@ void AlarmOutput::resizeEvent(QResizeEvent*) {
 void AlarmOutput::fitColumns() {
     fitting_ = true;
     const QFontMetrics fm(list_->font());
+    // A cell's text has the focus frame's margin and a pixel on each side; a little more
+    // keeps the last character clear of the divider.
     const int margin =
-        2 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) +
-        fm.averageCharWidth() * 2;
+        2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 4;
     if (!user_sized_[1]) {
         const int time = fm.horizontalAdvance(QStringLiteral("Wed May 28 00:00:00 2000")) + margin;
         list_->setColumnWidth(1, std::max(time, static_cast<int>(g_settings.output[1])));
     }
     if (!user_sized_[0] && list_->width() > 0) {
         const int room = list_->width() - 2 * list_->frameWidth() -
-                         list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_) -
-                         list_->columnWidth(1);
+                         list_->verticalScrollBar()->sizeHint().width() - list_->columnWidth(1);
         const int least = fm.horizontalAdvance(QStringLiteral("Alarm Condition")) + margin;
         list_->setColumnWidth(0, std::max(room, least));
     }

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -61,8 +62,8 @@ AdapterDialog::AdapterDialog(QWidget* owner, const std::vector<Adapter>& adapter
 // bar shows: "Adapter" as wide as its longest name, at least 100 pixels and at most half;
 // "Description" the rest. Longer texts are shortened, with the whole text as the row's tip.
 void AdapterDialog::fitColumns() {
-    const int room = list_->width() - 2 * list_->frameWidth() -
-                     list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    const int room =
+        list_->width() - 2 * list_->frameWidth() - list_->verticalScrollBar()->sizeHint().width();
     list_->resizeColumnToContents(0);
     const int name = std::clamp(list_->columnWidth(0), std::min(100, room / 2), room / 2);
     list_->setColumnWidth(0, name);

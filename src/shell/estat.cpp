@@ -125,7 +125,7 @@ void StatsText::updateFrom(Network* network, uint32_t passes) {
 // narrower rather than cut (the trailing blanks that erase an older value do not count).
 void StatsText::drawValue(QPainter* p, const QFontMetrics& fm, int x, int baseline, int right,
                           const QString& value) {
-    const int room = right - x;
+    const int room = right - x - 2;
     const int needed = fm.horizontalAdvance(value.trimmed());
     if (needed <= room || room <= 0) {
         p->drawText(x, baseline, value);

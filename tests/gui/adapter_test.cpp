@@ -341,6 +341,11 @@ TEST(about_box, shows_product_version_notice_contact_and_web_button) {
     EXPECT_TRUE(texts.contains(QString::fromUtf8(kTrivalonNotice)));
     EXPECT_TRUE(texts.contains(QString::fromUtf8(kTrivalonContact)));
     EXPECT_EQ(about.webButton()->text(), QString::fromUtf8(kTrivalonWebAddress));
+    // The whole address fits on the button, inside the dialog; the dialog keeps its size.
+    EXPECT_GE(about.webButton()->width(), about.webButton()->sizeHint().width());
+    EXPECT_TRUE(about.rect().contains(about.webButton()->geometry()));
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
+    EXPECT_FALSE(about.windowFlags() & Qt::WindowMaximizeButtonHint);
     auto* banner = about.findChild<QLabel*>("picture2001");
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->pixmap().size(), QSize(59, 266));
@@ -390,6 +395,9 @@ TEST(help_window, the_help_page_explains_every_menu_and_window) {
                               "manf",
                               "cfdump.bin",
                               "font.bin"}) {
+        EXPECT_TRUE(text.contains(QString::fromLatin1(topic))) << topic;
+    }
+    for (const char* topic : {"Open Capture", "Ctrl+O", "Ctrl+Q", "F1"}) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(topic))) << topic;
     }
     HelpWindow missing(nullptr, "qrc:/trivalon/help/none.html");

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,51 @@ TEST(main_window, map_takes_the_left_and_the_panel_320_pixels_on_the_right) {
         // The status bar sits below both.
         EXPECT_EQ(client->geometry().bottom() + 1, t.w->statusBar()->geometry().top());
     }
+}
+
+TEST(main_window, is_never_smaller_than_the_panel_beside_a_usable_map) {
+    Window t;
+    t.w->show();
+    t.w->resize(200, 150);
+    QCoreApplication::processEvents();
+    EXPECT_GE(t.w->width(), SIDE_PANEL_WIDTH + MAP_MIN_WIDTH);
+    const QWidget* client = t.w->centralWidget();
+    EXPECT_GE(client->height(), CLIENT_MIN_HEIGHT);
+    EXPECT_EQ(t.w->mapWindow()->geometry(), QRect(0, 0, MAP_MIN_WIDTH, client->height()));
+    EXPECT_EQ(t.w->sidePanel()->geometry(),
+              QRect(MAP_MIN_WIDTH, 0, SIDE_PANEL_WIDTH, client->height()));
+    EXPECT_LE(t.w->minimumSizeHint().width(), 1024);
+    EXPECT_LE(t.w->minimumSizeHint().height(), 768);
+}
+
+TEST(main_window, ctrl_q_quits_and_f1_opens_help_topics) {
+    Window t;
+    EXPECT_EQ(t.w->action(CMD_QUIT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(t.w->action(CMD_HELP_TOPICS)->shortcut(), QKeySequence(Qt::Key_F1));
+    int exits = 0;
+    t.context.exit_sequence = [&](const std::function<void()>& destroy_windows) {
+        ++exits;
+        destroy_windows();
+    };
+    t.w->show();
+    t.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(t.w.get(), Qt::Key_F1);
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == "help" && top->isVisible()) {
+            help = top;
+        }
+    }
+    ASSERT_NE(help, nullptr) << "F1 did not open the help window";
+    help->close();
+    t.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(t.w.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(t.w->sidePanel(), nullptr);
+    t.w.reset();
+    EXPECT_EQ(exits, 1);
 }
 
 TEST(main_window, title_names_the_adapter_and_its_description) {
