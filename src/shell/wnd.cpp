@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
@@ -405,6 +406,24 @@ void MainWindow::showCaptureError() {
     capture_error_->setText(QString::fromLocal8Bit(error.c_str()));
     capture_error_->setToolTip(capture_error_->text());
     capture_error_->setVisible(!error.empty());
+}
+
+// Without a window manager, or with one that ignores the size hints, the window can still be
+// made smaller than its minimum: it grows back. A few times in a row at most, so a manager that
+// insists on its size is not fought without end.
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    const QSize least = minimumSize();
+    const bool small = e->size().width() < least.width() || e->size().height() < least.height();
+    if (!small || isMaximized() || isFullScreen()) {
+        undersize_fixes_ = 0;
+        return;
+    }
+    if (undersize_fixes_ < 3) {
+        ++undersize_fixes_;
+        QMetaObject::invokeMethod(
+            this, [this] { resize(size().expandedTo(minimumSize())); }, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -83,6 +83,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildMenus();
@@ -107,6 +108,7 @@ private:
     std::map<int, std::function<void()>> handlers_;
     int adapter_ = 0;
     bool exited_ = false;
+    int undersize_fixes_ = 0; // growths back to the minimum in a row
 
     friend class MainClient;
 };
