@@ -11,13 +11,10 @@
 #include "shell/wnd.h"
 #include "support/test_support.h"
 
-#include <QAction>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -299,34 +296,6 @@ TEST(open_capture, a_file_that_cannot_be_opened_keeps_the_source_and_shows_the_r
     EXPECT_EQ(net_current(), t.eth0);
     EXPECT_EQ(t.w->windowTitle(), "Trivalon :    eth0 (Intel PRO/1000)");
     EXPECT_TRUE(t.notified.empty());
-}
-
-TEST(open_capture, the_menu_item_asks_for_a_pcap_or_pcapng_file_and_opens_it) {
-    Switch t;
-    const std::string dir = testing_support::make_temp_dir();
-    const std::string file = station_capture(dir + "/chosen.pcap", "08:00:2B:CC:00", 1, 5);
-    QAction* item = t.w->action(CMD_OPEN_CAPTURE);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), QString::fromUtf8("&Open Capture\u2026"));
-    EXPECT_FALSE(item->statusTip().isEmpty());
-    QStringList filters;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            return;
-        }
-        answer.stop();
-        filters = dialog->nameFilters();
-        dialog->selectFile(QString::fromStdString(file));
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    answer.start();
-    item->trigger();
-    EXPECT_TRUE(filters.join(' ').contains("*.pcap "));
-    EXPECT_TRUE(filters.join(' ').contains("*.pcapng"));
-    EXPECT_EQ(std::string(net_current()->name), file);
 }
 
 TEST(about_box, shows_product_version_notice_contact_and_web_button) {

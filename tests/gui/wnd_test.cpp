@@ -6,11 +6,13 @@
 #include "shell/wnd.h"
 #include "support/test_support.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,46 @@ TEST(main_window, ctrl_q_quits_and_f1_opens_help_topics) {
     EXPECT_EQ(t.w->sidePanel(), nullptr);
     t.w.reset();
     EXPECT_EQ(exits, 1);
+}
+
+// Kept out of the threaded suites: the file dialog's own worker thread is no part of ours.
+TEST(main_window, open_capture_asks_for_a_pcap_or_pcapng_file_and_opens_it) {
+    Window t;
+    // A quit in an earlier test of this program would end the dialog's loop at once; a run of
+    // the application's own loop clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    const std::string file = testing_support::write_capture(
+        testing_support::make_temp_dir() + "/chosen.pcap", 5, [](int i) {
+            return testing_support::CaptureFrame{
+                testing_support::ether_frame("08:00:2B:CC:00:01", "08:00:2B:00:00:99", 100), 100,
+                i};
+        });
+    QAction* item = t.w->action(CMD_OPEN_CAPTURE);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QString::fromUtf8("&Open Capture\u2026"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_FALSE(item->statusTip().isEmpty());
+    QStringList filters;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        answer.stop();
+        filters = dialog->nameFilters();
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    answer.start();
+    item->trigger();
+    EXPECT_TRUE(filters.join(' ').contains("*.pcap "));
+    EXPECT_TRUE(filters.join(' ').contains("*.pcapng"));
+    ASSERT_NE(net_current(), nullptr);
+    EXPECT_EQ(std::string(net_current()->name), file);
+    EXPECT_EQ(t.w->windowTitle().toStdString(), "Trivalon :    " + file + " (capture file)");
 }
 
 TEST(main_window, title_names_the_adapter_and_its_description) {
