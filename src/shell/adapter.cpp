@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTreeWidget>
 
 AdapterDialog::AdapterDialog(QWidget* owner, const std::vector<Adapter>& adapters, int current)
