@@ -38,7 +38,9 @@ void seam_show_current_focus(ProtocolKey* key) {
                 const auto* e = static_cast<const FocusEntry*>(data);
                 const QString text =
                     e->node != nullptr ? QString::fromLatin1(e->node->description) : QString();
-                entries.push_back({text, QColor::fromRgb(logpal_rgb(e->colour))});
+                const QString protocol =
+                    e->node != nullptr ? QString::fromLatin1(e->node->name) : QString();
+                entries.push_back({text, QColor::fromRgb(logpal_rgb(e->colour)), protocol});
             });
         }
     }
