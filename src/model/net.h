@@ -10,6 +10,7 @@
 #include "core/timer.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -137,6 +138,11 @@ struct Network {
     // destination address), capture thread only; the tables above stay authoritative.
     AddrIndex node_index;
     AddrIndex link_index;
+    // Ordered index of the node list: each Ethernet station's 48-bit address value to its list
+    // element, so a new node finds its place in O(log n). Walks of the list are used instead
+    // once the network holds a node of another address type (they compare by their own type).
+    std::map<uint64_t, ListElement*> node_order;
+    bool node_order_walk = false;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};
