@@ -36,6 +36,6 @@ Link* link_create(Node* source, Node* destination) {
                                            AddrIndex::key6(destination->address.bytes), link);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert(source->links, &destination->address, link);
+    hashtable_insert_new(source->links, &destination->address, link);
     return link;
 }

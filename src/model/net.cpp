@@ -143,8 +143,12 @@ template <class Record> void sample(const Network* network, Record* r) {
 }
 } // namespace
 
-void net_sample_node(Network* network, Node* node) { sample(network, node); }
-void net_sample_link(Network* network, Link* link) { sample(network, link); }
+void net_sample_node(Network* network, Node* node) {
+    sample(network, node);
+}
+void net_sample_link(Network* network, Link* link) {
+    sample(network, link);
+}
 
 // Per-second counts change only on frames and expiry, which sample first, so between changes
 // every cycle's sample equals the current count: a cycle only has to be counted.

@@ -94,7 +94,7 @@ Node* node_create(Network* network, const NetAddr* address) {
         network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert(network->nodes, &node->address, node);
+    hashtable_insert_new(network->nodes, &node->address, node);
     insert_in_order(network, node);
     network->node_count.add(1);
     return node;
