@@ -23,8 +23,6 @@ Link* link_find(Node* node, const NetAddr* destination) {
 
 Link* link_create(Node* source, Node* destination) {
     auto* link = new Link{};
-    link->protocol_table =
-        hashtable_create(hashtable_reference_hash, hashtable_reference_compare, nullptr, nullptr);
     link->colour = 0;
     link->active = 1;
     link->rank_index = -1;
