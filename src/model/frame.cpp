@@ -8,13 +8,24 @@ ClassifyFn frame_classifier = nullptr;
 
 namespace {
 
+// ranking_raise for a record ranked below the top whose byte count has passed the one above it:
+// otherwise ranking_raise would change nothing (the host and link rankings order by
+// bytes_total), and this test spares it the calls through the ranking's functions.
+template <class Record> void raise(Ranking* ranking, Record* r) {
+    const int32_t p = r->rank_index;
+    if (p > 0 && p < ranking->count &&
+        static_cast<const Record*>(ranking->slots[p - 1])->bytes_total < r->bytes_total) {
+        ranking_raise(ranking, r);
+    }
+}
+
 Node* intake_node(Network* network, const NetAddr* address) {
     Node* node = node_find(network, address);
     if (node == nullptr) {
         node = node_create(network, address);
         ranking_insert(network->host_ranking, node);
     } else {
-        ranking_raise(network->host_ranking, node);
+        raise(network->host_ranking, node);
     }
     return node;
 }
@@ -48,7 +59,7 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
             link = link_create(source, destination);
             ranking_insert(network->link_ranking, link);
         } else {
-            ranking_raise(network->link_ranking, link);
+            raise(network->link_ranking, link);
         }
     }
     source->frames_total.add(1);

@@ -25,9 +25,11 @@ struct LinkProtocolChunk {
 };
 static_assert(sizeof(LinkProtocolChunk) % alignof(LinkProtocolStat) == 0);
 
-// One path seen on the link: its length and the statistics node of each of its protocols.
+// One path seen on the link: its length, its last protocol (a quick first test, without
+// touching the nodes) and the statistics node of each of its protocols.
 struct LinkProtocolRoute {
     uint32_t depth;
+    const ProtocolNode* leaf;
     LinkProtocolStat* stat[ROUTE_MAX];
 };
 
@@ -81,10 +83,10 @@ void count(LinkProtocolStat* const* stats, uint32_t depth, uint32_t length) {
 }
 
 bool matches(const LinkProtocolRoute& r, const ProtocolNode* const* path, uint32_t depth) {
-    if (r.depth != depth) {
+    if (r.leaf != path[depth - 1] || r.depth != depth) {
         return false;
     }
-    for (uint32_t i = depth; i-- > 0;) {
+    for (uint32_t i = depth - 1; i-- > 0;) {
         if (r.stat[i]->protocol != path[i]) {
             return false;
         }
@@ -140,6 +142,7 @@ void linkstat_add(Link* link, const ProtocolNode* const* path, uint32_t length) 
     }
     LinkProtocolRoute* route = add_route(link);
     route->depth = depth;
+    route->leaf = path[depth - 1];
     {
         std::lock_guard<std::mutex> g(model_lock());
         walk(link, path, depth, route->stat);
