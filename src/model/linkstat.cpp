@@ -5,14 +5,15 @@
 
 #include "core/hutil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
 
 enum : uint32_t {
-    ROUTE_MAX = 6,   // protocols of a path a route can hold (a classified path has at most six)
-    CHUNK_FIRST = 4, // statistics nodes in a link's first block; each further block doubles
+    ROUTE_MAX = 6, // protocols of a path a route can hold (a classified path has at most six)
+    CHUNK_MIN = 2, // statistics nodes in a link's first block at least; each further block doubles
 };
 
 // A block of statistics nodes in the order they were made; nodes are never moved or freed, so
@@ -35,11 +36,13 @@ struct LinkProtocolRoute {
 
 namespace {
 
-// A new node for protocol, linked nowhere yet. Caller holds the model lock.
-LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol) {
+// A new node for protocol, linked nowhere yet; the first block holds at least want nodes (the
+// first path's). Caller holds the model lock.
+LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol, uint32_t want) {
     LinkProtocolChunk* chunk = link->protocol_chunks;
     if (chunk == nullptr || chunk->used == chunk->size) {
-        const uint32_t size = chunk == nullptr ? CHUNK_FIRST : chunk->size * 2;
+        const uint32_t size =
+            chunk == nullptr ? std::max<uint32_t>(want, CHUNK_MIN) : chunk->size * 2;
         void* memory = hutil_alloc(sizeof(LinkProtocolChunk) + size * sizeof(LinkProtocolStat));
         auto* fresh = new (memory) LinkProtocolChunk{.older = chunk, .used = 0, .size = size};
         link->protocol_chunks = fresh;
@@ -55,20 +58,20 @@ LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol) {
 // the model lock.
 void walk(Link* link, const ProtocolNode* const* path, uint32_t depth, LinkProtocolStat** stats) {
     if (link->protocol_stats == nullptr) {
-        link->protocol_stats = new_stat(link, path[0]);
+        link->protocol_stats = new_stat(link, path[0], depth);
     }
     LinkProtocolStat* cur = link->protocol_stats;
     for (uint32_t i = 0; i < depth; ++i) {
         while (cur->protocol != path[i]) {
             if (cur->next == nullptr) {
-                cur->next = new_stat(link, path[i]);
+                cur->next = new_stat(link, path[i], depth);
             }
             cur = cur->next;
         }
         stats[i] = cur;
         if (i + 1 < depth) {
             if (cur->child == nullptr) {
-                cur->child = new_stat(link, path[i + 1]);
+                cur->child = new_stat(link, path[i + 1], depth);
             }
             cur = cur->child;
         }
@@ -97,7 +100,7 @@ bool matches(const LinkProtocolRoute& r, const ProtocolNode* const* path, uint32
 LinkProtocolRoute* add_route(Link* link) {
     if (link->protocol_route_count == link->protocol_route_capacity) {
         const uint32_t capacity =
-            link->protocol_route_capacity ? link->protocol_route_capacity * 2 : 2;
+            link->protocol_route_capacity ? link->protocol_route_capacity * 2 : 1;
         auto* bigger =
             static_cast<LinkProtocolRoute*>(hutil_alloc(capacity * sizeof(LinkProtocolRoute)));
         if (link->protocol_route_count != 0) {
