@@ -46,6 +46,7 @@ void settings_set_defaults(Settings* s) {
         v = 150;
     }
     s->snaplen = 54;
+    s->capture_buffer = 64;
     for (auto& v : s->wnode) {
         v = 150;
     }
@@ -134,6 +135,7 @@ const SettingRow setting_rows[] = {
     DWORD_ROW("output 0", output[0]),
     DWORD_ROW("output 1", output[1]),
     DWORD_ROW("snaplen", snaplen),
+    DWORD_ROW("capture buffer", capture_buffer),
     DWORD_ROW("wnode 0", wnode[0]),
     DWORD_ROW("wnode 1", wnode[1]),
     DWORD_ROW("wnode 2", wnode[2]),

@@ -7,7 +7,7 @@
 
 const char* options_usage() {
     return "usage: trivalon [--settings FILE] [--read CAPTURE [--speed X | --fast] [--loop]]\n"
-           "                [--no-gui [--dump hosts|links|protocols]...\n"
+           "                [--no-gui [--dump hosts|links|protocols|capture]...\n"
            "                          [--report host|stats|alarms --output DIR]...\n"
            "                          [--snapshot MAP.png]]\n";
 }
@@ -58,8 +58,8 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
             if (!value(i, "--dump", &v)) {
                 return false;
             }
-            if (!one_of(v, {"hosts", "links", "protocols"})) {
-                *error = "--dump takes hosts, links or protocols, not '" + v + "'";
+            if (!one_of(v, {"hosts", "links", "protocols", "capture"})) {
+                *error = "--dump takes hosts, links, protocols or capture, not '" + v + "'";
                 return false;
             }
             o->dumps.push_back(v);
@@ -97,9 +97,9 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
         *error = "--report needs --output DIR";
         return false;
     }
-    // Print each table once, in the fixed order hosts, links, protocols.
+    // Print each table once, in the fixed order hosts, links, protocols, capture.
     std::vector<std::string> ordered;
-    for (const char* k : {"hosts", "links", "protocols"}) {
+    for (const char* k : {"hosts", "links", "protocols", "capture"}) {
         if (std::find(o->dumps.begin(), o->dumps.end(), k) != o->dumps.end()) {
             ordered.emplace_back(k);
         }
