@@ -145,6 +145,12 @@ void hashtable_insert_new(HashTable* table, const void* key, void* value) {
     link_entry(table, new_entry(table, key, value), bucket_of(table, key));
 }
 
+void hashtable_prefetch(const HashTable* table, const void* key) {
+    if (table->buckets != nullptr) {
+        __builtin_prefetch(&table->buckets[bucket_of(table, key)], 1);
+    }
+}
+
 void hashtable_destroy(HashTable* table) {
     if (table == nullptr) {
         return;

@@ -58,6 +58,10 @@ int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value);
 // As hashtable_insert for a key the caller knows is not in the table yet: skips the search.
 void hashtable_insert_new(HashTable* table, const void* key, void* value);
 
+// Starts loading the chain head an insert of key will read (a cache miss in a large table), so
+// that the caller's other work overlaps with it.
+void hashtable_prefetch(const HashTable* table, const void* key);
+
 // Frees the entries, the buckets and the table itself; keys and values are left alone.
 void hashtable_destroy(HashTable* table);
 

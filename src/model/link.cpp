@@ -22,6 +22,7 @@ Link* link_find(Node* node, const NetAddr* destination) {
 }
 
 Link* link_create(Node* source, Node* destination) {
+    hashtable_prefetch(source->links, &destination->address);
     auto* link = new Link{};
     link->colour = 0;
     link->active = 1;

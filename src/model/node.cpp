@@ -56,6 +56,7 @@ void insert_in_order(Network* network, Node* node) {
 } // namespace
 
 Node* node_create(Network* network, const NetAddr* address) {
+    hashtable_prefetch(network->nodes, address);
     auto* node = new Node{};
     node->network = network;
     node->sampled_cycles = network->cycles; // earlier cycles never saw it
