@@ -1,8 +1,9 @@
 // Sends Ethernet frames out of one interface through an AF_PACKET socket, in batches with
 // sendmmsg, paced to a given rate, for the live benchmark. Source stations are new for the first
 // STATIONS frames (a cold start: the receiver makes a station per frame at first), then drawn
-// from the pool. Prints the frames sent and the seconds it took.
-// Usage: afpacket_send IFACE RATE FRAMES [STATIONS [LENGTH]]   (RATE 0: as fast as possible)
+// from the pool; each station sends to PEERS stations of its own (0: to any, so that nearly
+// every frame makes a new link). Prints the frames sent and the seconds it took.
+// Usage: afpacket_send IFACE RATE FRAMES [STATIONS [LENGTH [PEERS]]]   (RATE 0: unpaced)
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
@@ -36,7 +37,8 @@ void station_mac(uint32_t n, uint8_t* mac) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: afpacket_send IFACE RATE FRAMES [STATIONS [LENGTH]]\n");
+        std::fprintf(stderr,
+                     "usage: afpacket_send IFACE RATE FRAMES [STATIONS [LENGTH [PEERS]]]\n");
         return 2;
     }
     const char* iface = argv[1];
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     const uint64_t frames = std::strtoull(argv[3], nullptr, 10);
     const uint32_t stations = argc > 4 ? static_cast<uint32_t>(std::atoi(argv[4])) : 20000;
     const uint32_t length = argc > 5 ? static_cast<uint32_t>(std::atoi(argv[5])) : 64;
+    const uint32_t peers = argc > 6 ? static_cast<uint32_t>(std::atoi(argv[6])) : 0;
     if (stations < 2 || length < 60 || length > 1514) {
         std::fprintf(stderr, "afpacket_send: STATIONS from 2, LENGTH from 60 to 1514\n");
         return 2;
@@ -88,7 +91,10 @@ int main(int argc, char** argv) {
             x ^= x >> 7;
             x ^= x << 17;
             const uint32_t src = k < stations ? static_cast<uint32_t>(k) : x % stations;
-            const uint32_t dst = static_cast<uint32_t>((x >> 32) % stations);
+            const uint32_t dst =
+                peers == 0 ? static_cast<uint32_t>((x >> 32) % stations)
+                           : static_cast<uint32_t>(
+                                 (src * 2654435761ull + (x >> 32) % peers * 7919) % stations);
             station_mac(dst, f);
             station_mac(src, f + 6);
             f[12] = 0x88; // local experimental EtherType

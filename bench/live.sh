@@ -5,7 +5,8 @@
 # counted and the kernel's drop figure for each rate, then the same for tcpdump on the same
 # interface. Needs root (namespaces, raw sockets). A benchmark, not a test.
 # Usage: bench/live.sh BUILD_DIR [RATE...]   (frames per second; 0 sends as fast as it can)
-#   FRAMES (default 2000000), STATIONS (default 20000), RUNS (default 1), LENGTH (default 64)
+#   FRAMES (default 2000000), STATIONS (default 20000), PEERS (destinations per station,
+#   default 16; 0: any, nearly every frame a new link), RUNS (default 1), LENGTH (default 64)
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -18,6 +19,7 @@ frames=${FRAMES:-2000000}
 stations=${STATIONS:-20000}
 runs=${RUNS:-1}
 length=${LENGTH:-64}
+peers=${PEERS:-16}
 trivalon=$build/trivalon
 sender=$build/bench/afpacket_send
 for f in "$trivalon" "$sender"; do
@@ -74,7 +76,7 @@ run_one() {
     pid=$!
     sleep 2 # the capture is open and reading
     read -r sent secs < <(ip netns exec "$send" "${pin_tx[@]}" "$sender" veth-send "$rate" \
-        "$frames" "$stations" "$length")
+        "$frames" "$stations" "$length" "$peers")
     sleep 2 # the last frames are read
     kill -TERM "$pid"
     wait "$pid" || true
