@@ -8,6 +8,7 @@
 #include "core/ui_hooks.h"
 #include "protocols/pdl.h"
 
+#include <algorithm>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <pcap/pcap.h>
@@ -98,7 +99,8 @@ bool adapter_enumerate_pcap(std::vector<Adapter>* adapters, std::string* error) 
 
 std::unique_ptr<CaptureSource> adapter_open_pcap(const char* name, int32_t snaplen,
                                                  std::string* error) {
-    return CaptureSource::open_live(name, snaplen, error);
+    const int64_t mib = std::clamp<int64_t>(g_settings.capture_buffer, 0, 2047);
+    return CaptureSource::open_live(name, snaplen, error, static_cast<int>(mib << 20));
 }
 
 std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t index) {

@@ -52,13 +52,32 @@ CaptureSource::~CaptureSource() {
 }
 
 std::unique_ptr<CaptureSource> CaptureSource::open_live(const char* name, int snaplen,
-                                                        std::string* error) {
+                                                        std::string* error, int buffer_bytes) {
     char errbuf[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* h = pcap_open_live(name, snaplen, 1, CAPTURE_TIMEOUT_MS, errbuf);
+    pcap_t* h = pcap_create(name, errbuf);
     if (h == nullptr) {
         if (error) {
             *error = errbuf;
         }
+        return nullptr;
+    }
+    pcap_set_snaplen(h, snaplen);
+    pcap_set_promisc(h, 1);
+    pcap_set_timeout(h, CAPTURE_TIMEOUT_MS);
+    pcap_set_immediate_mode(h, 0);
+    if (buffer_bytes > 0) {
+        pcap_set_buffer_size(h, buffer_bytes);
+    }
+    const int status = pcap_activate(h);
+    if (status < 0) { // warnings (status > 0) leave a working handle
+        if (error) {
+            const std::string reason = pcap_geterr(h);
+            *error = status == PCAP_ERROR && !reason.empty() ? reason
+                     : reason.empty() ? std::string(name) + ": " + pcap_statustostr(status)
+                                      : std::string(name) + ": " + pcap_statustostr(status) + " (" +
+                                            reason + ")";
+        }
+        pcap_close(h);
         return nullptr;
     }
     std::unique_ptr<CaptureSource> s(new CaptureSource());

@@ -16,6 +16,7 @@ struct ReplayOptions {
 enum : int32_t {
     CAPTURE_BATCH = 255,
     CAPTURE_TIMEOUT_MS = 600,
+    CAPTURE_BUFFER_DEFAULT = 64 << 20,
     CAPTURE_ENDED = -2, // dispatch result: a file source has no more frames
 };
 
@@ -26,10 +27,13 @@ enum : int64_t { REPLAY_GAP_MAX_US = 10000000, REPLAY_GAP_US = 1000000 };
 // Owns one pcap handle; move-only. Used by the capture thread alone once handed to it.
 class CaptureSource {
 public:
-    // Opens an adapter in promiscuous mode with the given snapshot length and a 600 ms read
-    // time-out. On failure returns null and sets error to libpcap's reason.
+    // Opens an adapter in promiscuous mode with the given snapshot length, a kernel buffer of
+    // buffer_bytes (frames wait there while the capture thread is busy, so a burst of new
+    // stations costs no frames) and a 600 ms read time-out; frames are delivered in batches
+    // (immediate mode off). On failure returns null and sets error to libpcap's reason.
     static std::unique_ptr<CaptureSource> open_live(const char* name, int snaplen,
-                                                    std::string* error);
+                                                    std::string* error,
+                                                    int buffer_bytes = CAPTURE_BUFFER_DEFAULT);
     // Opens a pcap or pcapng file. On failure (unreadable, or not Ethernet) returns null and
     // sets error to a reason.
     static std::unique_ptr<CaptureSource> open_file(const char* path, const ReplayOptions& options,

@@ -10,6 +10,7 @@
 #include "core/timer.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -54,7 +55,8 @@ struct FrameRing {
 enum : uint32_t { FRAME_RING_INITIAL = 5000 };
 
 // Per-link protocol statistics: a tree mirroring the protocol tree along the paths the link's
-// frames took. Siblings stand in the order their protocols were first seen.
+// frames took. Siblings stand in the order their protocols were first seen. A node never moves
+// once made.
 struct LinkProtocolStat {
     LinkProtocolStat* next;
     LinkProtocolStat* child;
@@ -62,6 +64,13 @@ struct LinkProtocolStat {
     Relaxed<uint64_t> bytes;
     Relaxed<uint64_t> frames;
 };
+
+struct LinkProtocolChunk; // a block of a link's statistics nodes (model/linkstat.cpp)
+struct LinkProtocolRoute; // one path already seen on a link, as its statistics nodes
+
+// The link's statistics node of protocol, or null; where the protocol sits at more than one
+// place of the link's tree, the one made last.
+const LinkProtocolStat* linkstat_find(const Link* link, const ProtocolNode* protocol);
 
 // Fields touched by every frame come first, in one cache line.
 struct alignas(64) Link {
@@ -79,8 +88,14 @@ struct alignas(64) Link {
     bool hot;
     uint64_t sampled_cycles;
     LinkProtocolStat* protocol_stats; // walk under the model lock
-    HashTable* protocol_table;        // ProtocolNode -> LinkProtocolStat
-    Relaxed<int32_t> colour;          // palette slot, -1 for none
+    // The tree's nodes sit in a few blocks, newest block first; the paths the link's frames
+    // took are kept as their counters, so a frame adds to them without walking sibling lists
+    // (capture thread only).
+    LinkProtocolChunk* protocol_chunks;
+    LinkProtocolRoute* protocol_routes;
+    uint32_t protocol_route_count;
+    uint32_t protocol_route_capacity;
+    Relaxed<int32_t> colour; // palette slot, -1 for none
     RateAverage frame_rate;
     RateAverage byte_rate;
 };
@@ -137,6 +152,11 @@ struct Network {
     // destination address), capture thread only; the tables above stay authoritative.
     AddrIndex node_index;
     AddrIndex link_index;
+    // Ordered index of the node list: each Ethernet station's 48-bit address value to its list
+    // element, so a new node finds its place in O(log n). Walks of the list are used instead
+    // once the network holds a node of another address type (they compare by their own type).
+    std::map<uint64_t, ListElement*> node_order;
+    bool node_order_walk = false;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};

@@ -107,6 +107,5 @@ TEST_F(ring, link_statistics_mirror_the_paths_taken) {
     ASSERT_NE(mid->child->next, nullptr);
     EXPECT_EQ(mid->child->next->protocol, p(S));
     EXPECT_EQ(mid->child->next->frames, 2u);
-    EXPECT_EQ(link->protocol_table->count, 4);
-    EXPECT_EQ(hashtable_get(link->protocol_table, p(S)), mid->child->next);
+    EXPECT_EQ(linkstat_find(link, p(S)), mid->child->next);
 }
