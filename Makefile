@@ -58,6 +58,8 @@ bench: build
 	bash bench/replay.sh $(BUILD)
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/map_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/report_bench --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

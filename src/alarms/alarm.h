@@ -118,6 +118,10 @@ void alarm_release(Alarm* alarm);
 // completion stores the entry into host_a (which 0) or host_b (which 1).
 void alarm_set_operand(Alarm* alarm, int which, const HostSpec* operand);
 void alarm_resolve_operand(Alarm* alarm, int which);
+// Sets every unresolved operand that the resolver's tables already answer (for example after the
+// ethers file was read), so such alarms bind from the first frame instead of once the resolver
+// thread has answered their requests. Queues nothing; the requests already queued still complete.
+void alarm_lookup_operands();
 // How a deferred operand is queued: hostc_resolve_rec_process unless a test or fuzzer replaces
 // it. A result other than 1 means not queued.
 extern int32_t (*alarm_queue_operand)(const HostSpec* spec, HostCallback callback, void* alarm,

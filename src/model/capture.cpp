@@ -92,6 +92,11 @@ CaptureSource::open_file(const char* path, const ReplayOptions& options, std::st
         }
         return nullptr;
     }
+    if (s->options_.continue_after_us != 0) {
+        s->next_base_us_ = s->options_.continue_after_us + 1000;
+        s->round_start_pending_ = true;
+        s->last_us_ = s->options_.continue_after_us;
+    }
     return s;
 }
 

@@ -11,6 +11,9 @@ struct ReplayOptions {
     bool fast = false;  // deliver as fast as possible, 255 frames per call
     double speed = 1.0; // pacing factor against the frames' own timestamps
     bool loop = false;  // start again at the end, shifting time forward
+    // When not 0: a capture time (µs) already shown; the replay continues from there as a
+    // loop's next round does, its first frame one millisecond later.
+    int64_t continue_after_us = 0;
 };
 
 enum : int32_t {

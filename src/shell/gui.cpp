@@ -43,7 +43,10 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->adapters = state->adapters;
     context->replay = state->replay;
     context->capture = &state->control;
-    context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
+    // The chooser reopens a replayed file where the replay's clock stands.
+    context->open_adapter = [state](int index) {
+        return startup_open_adapter(state, index, current_capture_time);
+    };
     context->open_error = [state] { return state->open_error; };
     context->exit_sequence = [state](const std::function<void()>& windows) {
         g_destroy_windows = &windows;
