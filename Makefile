@@ -60,6 +60,8 @@ bench: build
 	  --benchmark_report_aggregates_only=true
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/report_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/gui/test_gui_responsiveness
+	bash bench/startup.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

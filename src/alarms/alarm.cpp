@@ -711,6 +711,15 @@ int32_t alarm_drain() {
     }
 }
 
+bool alarm_passes_held() {
+    Engine& e = engine();
+    if (!e.pass.try_lock()) {
+        return true;
+    }
+    e.pass.unlock();
+    return false;
+}
+
 int32_t alarm_pending_count() {
     return engine().pending ? engine().pending->count : 0;
 }

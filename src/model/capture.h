@@ -1,6 +1,8 @@
 // Sources of frames for the capture thread: a live adapter or a capture file replayed.
 #pragma once
 
+#include "core/event.h"
+
 #include <pcap/pcap.h>
 
 #include <cstdint>
@@ -43,9 +45,10 @@ public:
     // Frames dropped so far; false when the library cannot say.
     bool dropped(uint32_t* count);
     bool is_file() const { return file_; }
-    // Makes a live source's dispatch, running now or next, return at once (with 0 frames), so
-    // the capture thread can be stopped on a quiet segment. Safe from any thread while the
-    // source exists; does nothing for a file.
+    // Makes the dispatch running now or the next one return at once (a live source with 0
+    // frames; a file cuts its wait for the next frame's time short), so the capture thread can
+    // be stopped or given another source without waiting out a quiet moment. Safe from any
+    // thread while the source exists.
     void interrupt();
     int datalink() const;
     // The handle's descriptor (-1 for none), for closing it on a fatal signal.
@@ -57,6 +60,8 @@ private:
     bool reopen();
 
     pcap_t* handle_ = nullptr;
+    // Set by interrupt: ends a file's wait for its next frame's time.
+    Event interrupted_{false};
     // The stdio buffer of a replayed file's stream; outlives the handle that reads through it.
     std::unique_ptr<char[]> buffer_;
     bool file_ = false;

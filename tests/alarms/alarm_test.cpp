@@ -213,10 +213,7 @@ TEST_F(alarm, one_firing_gives_two_beeps_a_row_an_activation_the_sound_and_the_c
     a->run_command = 1;
     alarm_start();
     cycle();
-    for (int i = 0; i < 500 && calls().size() < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    alarm_stop();
+    alarm_stop(); // the thread handles every queued firing before it ends
     EXPECT_EQ(calls(), (std::vector<std::string>{"beep", "beep", "row idle", "sound alert.wav",
                                                  "command notify-admin --now"}));
     std::lock_guard<std::mutex> g(alarm_mutex());
@@ -315,7 +312,9 @@ TEST_F(alarm, passes_are_skipped_while_an_installation_holds_them) {
         // A pass that finds the hold raised returns at once instead of waiting.
         std::unique_lock<std::mutex> lock(alarm_mutex());
         installer = std::thread([] { alarm_install(list_create()); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // installer now holds
+        while (!alarm_passes_held()) { // the installer has raised the hold, then waits for us
+            std::this_thread::yield();
+        }
         cycle();
         EXPECT_EQ(alarm_active_count(), 0);
     }
