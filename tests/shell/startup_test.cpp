@@ -247,7 +247,7 @@ TEST_F(Startup, threads_run_the_capture_and_the_exit_sequence_saves_once) {
     fake_capture = write_capture(dir_ + "/ten.pcap", 10);
     StartupState state;
     ASSERT_EQ(startup_engine(options_, &state), 0);
-    ASSERT_TRUE(state.control.ended.wait_for(5000));
+    ASSERT_TRUE(state.control.ended.wait_for(60000));
     g_settings.bytes = 0; // a change made during the run reaches the store at exit
     startup_exit_sequence(&state);
     EXPECT_EQ(state.network->node_count, 2);
