@@ -71,8 +71,9 @@ void capture_thread(CaptureControl* c) {
         int rc = netif_run_cycle(c, network);
         if (rc == CAPTURE_ENDED) {
             c->ended.set();
-            // An exhausted file behaves like a quiet segment: wait out the read time-out.
-            c->stop.wait_for(CAPTURE_TIMEOUT_MS);
+            // An exhausted file behaves like a quiet segment: wait out the read time-out, or
+            // less when a stop or a replacement source wakes the thread.
+            c->wake.wait_for(CAPTURE_TIMEOUT_MS);
         }
     }
     // Close the handle here, in the thread that used it.
@@ -131,6 +132,7 @@ void capture_replace_source(CaptureControl* c, std::unique_ptr<CaptureSource> so
         return;
     }
     interrupt_source(c);
+    c->wake.set();
     c->request_done.wait();
 }
 
