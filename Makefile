@@ -61,6 +61,11 @@ bench: build
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/list_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
 
+	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/report_bench --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/gui/test_gui_responsiveness
+	bash bench/startup.sh $(BUILD)
+
 # The Debian package, into $(BUILD)/package/.
 package: deps build
 	cd $(BUILD) && cpack -G DEB

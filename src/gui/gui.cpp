@@ -56,7 +56,10 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->adapters = state->adapters;
     context->replay = state->replay;
     context->capture = &state->control;
-    context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
+    // The chooser reopens a replayed file where the replay's clock stands.
+    context->open_adapter = [state](int index) {
+        return startup_open_adapter(state, index, current_capture_time);
+    };
     context->open_error = [state] {
         if (!state->open_error.empty()) {
             return state->open_error;

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -106,6 +107,7 @@ QMenu* MainWindow::addMenu(const QString& title, const QString& help) {
     connect(menu, &QMenu::hovered, this,
             [this](QAction* a) { status_->setText(menu_help_text(a->data().toInt())); });
     connect(menu, &QMenu::aboutToHide, this, [this] { status_->setText(QStringLiteral("Ready")); });
+    menu->installEventFilter(this);
     return menu;
 }
 
@@ -199,6 +201,22 @@ bool MainWindow::event(QEvent* e) {
         return true;
     }
     return QMainWindow::event(e);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    // A menu highlights no disabled item or separator and so signals nothing for them: the
+    // pointer over one, inside the menu, leaves an empty help line rather than the last item's.
+    if (e->type() == QEvent::MouseMove) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+            QAction* a = menu->actionAt(at);
+            if (menu->rect().contains(at) &&
+                (a == nullptr || a->isSeparator() || !a->isEnabled())) {
+                status_->setText(QString());
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::layoutChildren() {

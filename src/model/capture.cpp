@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 int64_t capture_wall_clock_us() {
     using namespace std::chrono;
@@ -111,6 +110,11 @@ CaptureSource::open_file(const char* path, const ReplayOptions& options, std::st
         }
         return nullptr;
     }
+    if (s->options_.continue_after_us != 0) {
+        s->next_base_us_ = s->options_.continue_after_us + 1000;
+        s->round_start_pending_ = true;
+        s->last_us_ = s->options_.continue_after_us;
+    }
     return s;
 }
 
@@ -142,7 +146,9 @@ int CaptureSource::dispatch(int max, pcap_handler handler, u_char* user) {
 }
 
 void CaptureSource::interrupt() {
-    if (!file_ && handle_ != nullptr) {
+    if (file_) {
+        interrupted_.set();
+    } else if (handle_ != nullptr) {
         pcap_breakloop(handle_);
     }
 }
@@ -238,10 +244,12 @@ int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
                 }
                 const int64_t limit = call_start + CAPTURE_TIMEOUT_MS * 1000;
                 if (due > limit) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(limit - now));
+                    interrupted_.wait_for(std::chrono::microseconds(limit - now));
                     return 0;
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+                if (interrupted_.wait_for(std::chrono::microseconds(due - now))) {
+                    return 0; // a stop or a replacement is waiting
+                }
             }
         }
         pending_ = false;

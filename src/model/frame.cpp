@@ -81,6 +81,10 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
             raise(network->link_ranking, link);
         }
     }
+    const uint64_t cycle = network->cycles + 1;
+    source->named_cycle = cycle;
+    destination->named_cycle = cycle;
+    link->named_cycle = cycle;
     source->frames_total.add(1);
     source->bytes_total.add(length);
     source->active = 1;

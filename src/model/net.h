@@ -87,6 +87,8 @@ struct alignas(64) Link {
     // of ageing cycles already sampled into the rate averages.
     bool hot;
     uint64_t sampled_cycles;
+    // The cycle (network cycles + 1) whose delivery last crossed the link (capture thread).
+    uint64_t named_cycle;
     LinkProtocolStat* protocol_stats; // walk under the model lock
     // The tree's nodes sit in a few blocks, newest block first; the paths the link's frames
     // took are kept as their counters, so a frame adds to them without walking sibling lists
@@ -113,6 +115,9 @@ struct alignas(64) Node {
     Relaxed<int32_t> rank_index;
     bool hot; // ageing bookkeeping, as in Link
     uint64_t sampled_cycles;
+    // The cycle (network cycles + 1) whose delivery last named the station as source or
+    // destination (capture thread).
+    uint64_t named_cycle;
     RateAverage frame_rate;
     RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null
@@ -148,6 +153,8 @@ struct Network {
     // Ageing: cycles counted so far, and the working set of records whose averages or
     // activity may still change (capture thread only).
     uint64_t cycles = 0;
+    // The current capture time when the last cycle ended (capture thread).
+    Timestamp cycle_time{};
     // Per-frame look-up indexes of nodes (by address) and links (by source node and
     // destination address), capture thread only; the tables above stay authoritative.
     AddrIndex node_index;
@@ -200,6 +207,13 @@ void net_age_settle(Network* network);
 void net_sample_node(Network* network, Node* node);
 void net_sample_link(Network* network, Link* link);
 void net_recolour_links(Network* network);
+// Whether the delivery of the cycle now running named the node (as source or destination):
+// what its active flag holds at that point when every cycle ages the records and draws the map.
+bool node_named_this_cycle(const Node* node);
+// Whether the link counts as active in the cycle now running: crossed by its delivery, or
+// younger than the link timeout when the previous cycle ended. Independent of when the
+// records were last settled or drawn.
+bool link_active_this_cycle(const Link* link);
 
 Node* node_find(Network* network, const NetAddr* address);
 Node* node_create(Network* network, const NetAddr* address);

@@ -31,6 +31,15 @@ uint32_t ring_size(const Network* network) {
 
 void ring_add(Network* network, Node* source, Link* link, uint32_t length, Timestamp time) {
     FrameRing& r = network->ring;
+    // Capture time that went back more than a second (a file replayed again, a clock stepped
+    // back) would count every later frame as age 0 against the old ones for as long as the
+    // gap: the old second is taken back first, so the figures restart from this frame.
+    if (r.head != r.tail) {
+        const Timestamp newest = r.entries[(r.head + capacity(r) - 1) % capacity(r)].time;
+        if (timer_usec_between(time, newest) > 1000000u) {
+            ring_expire(network, newest, true);
+        }
+    }
     if ((r.head + 1) % capacity(r) == r.tail) {
         grow(r);
     }
@@ -50,11 +59,11 @@ void ring_add(Network* network, Node* source, Link* link, uint32_t length, Times
     ring_expire(network, time);
 }
 
-void ring_expire(Network* network, Timestamp now) {
+void ring_expire(Network* network, Timestamp now, bool all) {
     FrameRing& r = network->ring;
     const uint32_t n = capacity(r);
     uint32_t i = r.tail;
-    while (i != r.head && timer_usec_between(r.entries[i].time, now) > 1000000u) {
+    while (i != r.head && (all || timer_usec_between(r.entries[i].time, now) > 1000000u)) {
         const FrameEntry& e = r.entries[i];
         net_sample_node(network, e.source);
         net_sample_link(network, e.link);

@@ -184,12 +184,12 @@ TEST(adapter_switch, a_running_capture_moves_to_the_new_network_between_cycles) 
     };
     t.context.open_adapter = [&](int) { return open(); };
     capture_start(&t.control, open());
-    ASSERT_TRUE(gui_testing::process_until([&] { return t.control.cycles.load() > 5; }, 5000));
+    ASSERT_TRUE(gui_testing::process_until([&] { return t.control.cycles.load() > 5; }));
     t.w->switchAdapter(1);
     const uint64_t before = t.control.cycles.load();
     const int32_t eth0_nodes = t.eth0->node_count;
     ASSERT_TRUE(gui_testing::process_until(
-        [&] { return t.control.cycles.load() > before + 5 && t.eth1->node_count > 0; }, 5000));
+        [&] { return t.control.cycles.load() > before + 5 && t.eth1->node_count > 0; }));
     capture_stop(&t.control);
     EXPECT_GT(eth0_nodes, 0);
     EXPECT_EQ(t.eth0->node_count, eth0_nodes); // nothing of the new capture lands in eth0

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -155,6 +156,37 @@ TEST(main_window, status_bar_shows_item_help_while_highlighted_and_ready_after) 
     EXPECT_EQ(t.w->statusLabel()->text(), "Quit the application");
     file->setActiveAction(t.w->action(CMD_CHOOSE_ADAPTER));
     EXPECT_EQ(t.w->statusLabel()->text(), ""); // an item without help: an empty line
+    file->hide();
+    EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
+}
+
+TEST(main_window, pointing_at_a_disabled_item_or_a_separator_clears_the_help) {
+    Window t;
+    t.w->show();
+    auto* file = qobject_cast<QMenu*>(t.w->action(CMD_QUIT)->parent());
+    ASSERT_NE(file, nullptr);
+    t.w->action(CMD_CHOOSE_ADAPTER)->setEnabled(false);
+    file->popup(t.w->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(gui_testing::process_until([&] { return file->isVisible(); }));
+    // The pointer over each item in turn, as the user moves it.
+    auto point_at = [&](QAction* a) {
+        const QPoint at = file->actionGeometry(a).center();
+        QMouseEvent move(QEvent::MouseMove, at, file->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(file, &move);
+        return t.w->statusLabel()->text().toStdString();
+    };
+    QAction* separator = nullptr;
+    for (QAction* a : file->actions()) {
+        if (a->isSeparator()) {
+            separator = a;
+        }
+    }
+    ASSERT_NE(separator, nullptr);
+    EXPECT_EQ(point_at(t.w->action(CMD_QUIT)), "Quit the application");
+    EXPECT_EQ(point_at(t.w->action(CMD_CHOOSE_ADAPTER)), ""); // disabled: nothing stale
+    EXPECT_EQ(point_at(t.w->action(CMD_QUIT)), "Quit the application");
+    EXPECT_EQ(point_at(separator), "");
     file->hide();
     EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
 }
