@@ -85,15 +85,9 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
     source->named_cycle = cycle;
     destination->named_cycle = cycle;
     link->named_cycle = cycle;
-    source->frames_total.add(1);
-    source->bytes_total.add(length);
-    source->active = 1;
-    source->last_seen = now;
+    traffic_count(source, length, now);
     destination->active = 1;
-    link->frames_total.add(1);
-    link->bytes_total.add(length);
-    link->active = 1;
-    link->last_seen = now;
+    traffic_count(link, length, now);
     net_touch_node(network, source);
     net_touch_node(network, destination);
     net_touch_link(network, link);

@@ -73,9 +73,9 @@ struct LinkProtocolRoute; // one path already seen on a link, as its statistics 
 const LinkProtocolStat* linkstat_find(const Link* link, const ProtocolNode* protocol);
 
 // Fields touched by every frame come first, in one cache line.
-struct alignas(64) Link {
-    Node* source;
-    Node* destination;
+// The traffic counters a station and a link both keep, in one cache line at the start of either
+// record (every frame touches them). Counters and flags are written by the capture thread only.
+struct Traffic {
     Relaxed<uint64_t> frames_total;
     Relaxed<uint64_t> bytes_total;
     Relaxed<uint64_t> bytes_second;
@@ -87,8 +87,31 @@ struct alignas(64) Link {
     // of ageing cycles already sampled into the rate averages.
     bool hot;
     uint64_t sampled_cycles;
-    // The cycle (network cycles + 1) whose delivery last crossed the link (capture thread).
+    // The cycle (network cycles + 1) whose delivery last named the station (as source or
+    // destination) or crossed the link (capture thread).
     uint64_t named_cycle;
+};
+
+// A frame of length bytes at time, into the totals.
+inline void traffic_count(Traffic* t, uint32_t length, Timestamp time) {
+    t->frames_total.add(1);
+    t->bytes_total.add(length);
+    t->active = 1;
+    t->last_seen = time;
+}
+// A frame of length bytes entering the last second, and leaving it.
+inline void traffic_second_add(Traffic* t, uint32_t length) {
+    t->frames_second.add(1);
+    t->bytes_second.add(length);
+}
+inline void traffic_second_sub(Traffic* t, uint32_t length) {
+    t->frames_second.sub(1);
+    t->bytes_second.sub(length);
+}
+
+struct alignas(64) Link : Traffic {
+    Node* source;
+    Node* destination;
     LinkProtocolStat* protocol_stats; // walk under the model lock
     // The tree's nodes sit in a few blocks, newest block first; the paths the link's frames
     // took are kept as their counters, so a frame adds to them without walking sibling lists
@@ -103,21 +126,9 @@ struct alignas(64) Link {
 };
 
 // Fields touched by every frame come first, in one cache line.
-struct alignas(64) Node {
+struct alignas(64) Node : Traffic {
     Network* network;
     HashTable* links; // destination NetAddr -> Link; walk under the model lock
-    Relaxed<uint64_t> frames_total;
-    Relaxed<uint64_t> bytes_total;
-    Relaxed<uint64_t> bytes_second;
-    Relaxed<Timestamp> last_seen;
-    Relaxed<uint32_t> frames_second;
-    Relaxed<int32_t> active;
-    Relaxed<int32_t> rank_index;
-    bool hot; // ageing bookkeeping, as in Link
-    uint64_t sampled_cycles;
-    // The cycle (network cycles + 1) whose delivery last named the station as source or
-    // destination (capture thread).
-    uint64_t named_cycle;
     RateAverage frame_rate;
     RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null

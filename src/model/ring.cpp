@@ -49,11 +49,9 @@ void ring_add(Network* network, Node* source, Link* link, uint32_t length, Times
     net_sample_link(network, link);
     network->frames_second.add(1);
     network->bytes_second.add(length);
-    source->frames_second.add(1);
-    source->bytes_second.add(length);
+    traffic_second_add(source, length);
     source->last_seen = time;
-    link->frames_second.add(1);
-    link->bytes_second.add(length);
+    traffic_second_add(link, length);
     link->last_seen = time;
     r.head = (r.head + 1) % capacity(r);
     ring_expire(network, time);
@@ -69,10 +67,8 @@ void ring_expire(Network* network, Timestamp now, bool all) {
         net_sample_link(network, e.link);
         network->frames_second.sub(1);
         network->bytes_second.sub(e.length);
-        e.source->frames_second.sub(1);
-        e.source->bytes_second.sub(e.length);
-        e.link->frames_second.sub(1);
-        e.link->bytes_second.sub(e.length);
+        traffic_second_sub(e.source, e.length);
+        traffic_second_sub(e.link, e.length);
         i = (i + 1) % n;
     }
     r.tail = i;
