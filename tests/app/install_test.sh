@@ -53,13 +53,14 @@ grep -qF "looked in ./protocol.pdl, $user/protocol.pdl, $prefix/share/trivalon/p
   fail "the places looked in are not named: $(cat err.txt)"
 
 [ "$(run --version)" = "Trivalon 1.3.2" ] || fail "--version: $(run --version)"
-run --help | grep -q -- '--snapshot MAP.png' || fail "--help lists no --snapshot"
+help=$(run --help)
+grep -q -- '--snapshot MAP.png' <<< "$help" || fail "--help lists no --snapshot"
 
 desktop-file-validate "$prefix/share/applications/trivalon.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.orvath.Trivalon.metainfo.xml" \
   > "$work/as.log" 2>&1 || { cat "$work/as.log"; fail "AppStream metadata"; }
-MANWIDTH=80 man -l "$prefix/share/man/man1/trivalon.1.gz" 2> "$work/man.err" | grep -q -- '--no-gui' ||
-  fail "manual page does not render: $(cat "$work/man.err")"
+manual=$(MANWIDTH=80 man -l "$prefix/share/man/man1/trivalon.1.gz" 2> "$work/man.err")
+grep -q -- '--no-gui' <<< "$manual" || fail "manual page does not render: $(cat "$work/man.err")"
 grep -q "^ExecStart=$prefix/bin/trivalon --no-gui$" "$prefix/lib/systemd/system/trivalon.service" ||
   fail "service unit does not start the installed program"
 grep -q '^AmbientCapabilities=CAP_NET_RAW CAP_NET_ADMIN$' "$prefix/lib/systemd/system/trivalon.service" ||
@@ -69,8 +70,11 @@ grep -q '^AmbientCapabilities=CAP_NET_RAW CAP_NET_ADMIN$' "$prefix/lib/systemd/s
 (cd "$build" && cpack -G DEB -B "$work/package" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/package/*.deb 2>/dev/null | head -1)
 if [ -n "$deb" ]; then
-  dpkg-deb --info "$deb" | grep -q '^ Depends: .*libpcap0.8.*libqt6widgets6' || fail "package dependencies: $(dpkg-deb --info "$deb")"
-  dpkg-deb --contents "$deb" | grep -q './usr/share/trivalon/protocol.pdl' || fail "package lacks the data files"
+  # Whole outputs first: grep -q ending a pipe early would fail it under pipefail.
+  info=$(dpkg-deb --info "$deb")
+  contents=$(dpkg-deb --contents "$deb")
+  grep -q '^ Depends: .*libpcap0.8.*libqt6widgets6' <<< "$info" || fail "package dependencies: $info"
+  grep -q './usr/share/trivalon/protocol.pdl' <<< "$contents" || fail "package lacks the data files"
   lintian "$deb" > "$work/lintian.log" 2>&1
   if grep -q '^E:' "$work/lintian.log"; then cat "$work/lintian.log"; fail "lintian errors"; fi
 else
