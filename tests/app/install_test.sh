@@ -23,7 +23,7 @@ run() {
 run --read "$capture" --no-gui --fast --dump hosts > out.csv 2> err.txt
 status=$?
 [ $status -eq 0 ] || fail "headless replay ended with $status: $(cat err.txt)"
-head -1 out.csv | grep -qx 'MAC Address,Host Name,Manufacturer,Total Bytes Sent,Bytes/Sec,Total Packets Sent,Packets/Sec' ||
+[ "$(head -1 out.csv)" = 'MAC Address,Host Name,Manufacturer,Total Bytes Sent,Bytes/Sec,Total Packets Sent,Packets/Sec' ] ||
   fail "no host table header: $(head -2 out.csv)"
 [ "$(wc -l < out.csv)" -gt 2 ] || fail "no station rows"
 grep -q ',VMware,' out.csv || fail "manufacturers not read from the installed defaults"
