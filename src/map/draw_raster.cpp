@@ -290,28 +290,36 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
 namespace {
 // A line of width pixels with flat ends: the rectangle around it.
 void wide_line(const Raster& r, Point p0, Point p1, double width) {
+    Edge edges[4];
+    double ymin = 0, ymax = 0;
+    if (wide_line_shape(r, p0, p1, width, edges, &ymin, &ymax)) {
+        fill_convex(r, edges, 4, ymin, ymax);
+    }
+}
+} // namespace
+
+bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* edges, double* ymin,
+                     double* ymax) {
     const double dx = p1.x - p0.x, dy = p1.y - p0.y;
     const double length = std::hypot(dx, dy);
     if (length == 0) {
-        return;
+        return false;
     }
     // Far outside the area: cut to a box around it first (the cut keeps the direction).
     const double margin = width + 2;
     if (!clip(&p0, &p1, -margin, r.width + margin, -margin, r.height + margin)) {
-        return;
+        return false;
     }
     const double ux = dx / length, uy = dy / length; // along
     const double half = width / 2;
-    const Edge edges[4] = {
-        {-uy, ux, -uy * p0.x + ux * p0.y + half}, // one side
-        {uy, -ux, uy * p0.x - ux * p0.y + half},  // the other
-        {-ux, -uy, -ux * p0.x - uy * p0.y},       // start
-        {ux, uy, ux * p1.x + uy * p1.y},          // end
-    };
-    const double ymin = std::min(p0.y, p1.y) - half, ymax = std::max(p0.y, p1.y) + half;
-    fill_convex(r, edges, 4, ymin, ymax);
+    edges[0] = Edge{-uy, ux, -uy * p0.x + ux * p0.y + half}; // one side
+    edges[1] = Edge{uy, -ux, uy * p0.x - ux * p0.y + half};  // the other
+    edges[2] = Edge{-ux, -uy, -ux * p0.x - uy * p0.y};       // start
+    edges[3] = Edge{ux, uy, ux * p1.x + uy * p1.y};          // end
+    *ymin = std::min(p0.y, p1.y) - half;
+    *ymax = std::max(p0.y, p1.y) + half;
+    return true;
 }
-} // namespace
 
 void draw_line(const Raster& r, Point a, Point b, int32_t width) {
     if (width <= WIDE_LINE) {

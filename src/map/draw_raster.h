@@ -32,6 +32,11 @@ struct Edge {
 // coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1.
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax);
 
+// The rectangle wide_line fills for a line of width pixels from p0 to p1: its four edges and
+// its rows. False when it draws nothing (a point, or wholly outside the area).
+bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* edges, double* ymin,
+                     double* ymax);
+
 // Thin and moderate lines step along their axis; wide ones are filled as rectangles so that
 // their ends are cut square to the line.
 void draw_line(const Raster& r, Point a, Point b, int32_t width);
