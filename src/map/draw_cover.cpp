@@ -16,7 +16,7 @@ namespace draw_impl {
 
 namespace {
 
-constexpr int32_t TILE = 8;
+constexpr int32_t TILE = BAND_ROWS; // a tile row is one band of rows
 // Slack for rounding: a tile counts as solid only when it is this much further inside.
 constexpr double SLACK = 1e-6;
 
@@ -81,9 +81,13 @@ public:
 
     bool any() const { return any_; }
 
+    int32_t rows() const { return rows_; }
+
     // True when every tile the region touches is solid (a region wholly outside the area
-    // touches none).
-    bool hidden(const Region& g) const {
+    // touches none). Sets the bit of each tile row in bands (words of 64, cleared by the
+    // caller) where the region's tiles are all solid.
+    bool hidden(const Region& g, uint64_t* bands) const {
+        bool all = true;
         const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(g.ymin / TILE)));
         const int32_t ty1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(g.ymax / TILE)));
         for (int32_t ty = ty0; ty <= ty1; ++ty) {
@@ -94,13 +98,17 @@ public:
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(xmin / TILE)));
             const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(xmax / TILE)));
             const uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
-            for (int32_t tx = tx0; tx <= tx1; ++tx) {
-                if (row[tx] == 0) {
-                    return false;
-                }
+            bool solid = true;
+            for (int32_t tx = tx0; tx <= tx1 && solid; ++tx) {
+                solid = row[tx] != 0;
+            }
+            if (solid) {
+                bands[ty / 64] |= uint64_t{1} << (ty % 64);
+            } else {
+                all = false;
             }
         }
-        return true;
+        return all;
     }
 
     // Marks the tiles whose every pixel centre lies in the solid region.
@@ -177,31 +185,44 @@ private:
 void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
     static Tiles tiles;
     static std::vector<uint8_t> drawn;
+    static std::vector<Region> shapes;
+    static std::vector<uint64_t> skip; // per line, the bands hidden under later lines
     tiles.reset(r.width, r.height);
     drawn.assign(count, 1);
+    shapes.resize(count);
+    const size_t words = static_cast<size_t>(tiles.rows() + 63) / 64;
+    skip.assign(count * words, 0);
     for (size_t k = count; k-- > 0;) {
         const LineStroke& s = lines[k];
         // Only wide lines are worth the test: thin ones cost less to draw than to test.
         if (s.width <= WIDE_LINE) {
             continue;
         }
-        Region shape;
+        Region& shape = shapes[k];
         if (!wide_line_shape(r, s.a, s.b, s.width, shape.edges, &shape.ymin, &shape.ymax)) {
             drawn[k] = 0; // draws nothing
             continue;
         }
         shape.n = 4;
         // Pixels of partial coverage reach half a pixel out, their squares a further 0.71.
-        if (tiles.any() && tiles.hidden(offset(shape, 1.5))) {
+        if (tiles.any() && tiles.hidden(offset(shape, 1.5), &skip[k * words])) {
             drawn[k] = 0;
             continue;
         }
         tiles.fill(offset(shape, -(0.5 + SLACK)));
     }
+    // Wide lines drawn without their hidden bands of rows: the pixels there are set again by
+    // the solid middles of later lines.
     Raster paint = r;
     for (size_t k = 0; k < count; ++k) {
-        if (drawn[k] != 0) {
-            paint.colour = lines[k].colour;
+        if (drawn[k] == 0) {
+            continue;
+        }
+        paint.colour = lines[k].colour;
+        if (lines[k].width > WIDE_LINE) {
+            const Region& g = shapes[k];
+            fill_convex(paint, g.edges, g.n, g.ymin, g.ymax, &skip[k * words]);
+        } else {
             draw_line(paint, lines[k].a, lines[k].b, lines[k].width);
         }
     }

@@ -231,10 +231,18 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
     }
 }
 
-void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax) {
+void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
+                 const uint64_t* skip_bands) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
     for (int32_t y = y0; y <= y1; ++y) {
+        if (skip_bands != nullptr) {
+            const int32_t band = y / BAND_ROWS;
+            if ((skip_bands[band / 64] >> (band % 64) & 1) != 0) {
+                y = (band + 1) * BAND_ROWS - 1;
+                continue;
+            }
+        }
         const double yc = y + 0.5;
         double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
         bool empty = false;
