@@ -9,6 +9,7 @@
 #include "map/draw_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Region {
     Edge edges[4];
     int n = 0;
     double ymin = 0, ymax = 0;
+    Point corners[6]; // where two edges meet inside the rest (set by find_corners)
+    int corner_count = 0;
 };
 
 // The x-range of the region on the line y; false when the line misses it.
@@ -57,6 +60,24 @@ bool inside(const Region& g, double x, double y, double slack) {
     return true;
 }
 
+void find_corners(Region* g) {
+    g->corner_count = 0;
+    for (int i = 0; i < g->n; ++i) {
+        for (int j = i + 1; j < g->n; ++j) {
+            const Edge& a = g->edges[i];
+            const Edge& b = g->edges[j];
+            const double det = a.nx * b.ny - a.ny * b.nx;
+            if (std::abs(det) < 1e-12) {
+                continue;
+            }
+            const Point p{(a.c * b.ny - a.ny * b.c) / det, (a.nx * b.c - a.c * b.nx) / det};
+            if (inside(*g, p.x, p.y, 1e-9)) {
+                g->corners[g->corner_count++] = p;
+            }
+        }
+    }
+}
+
 // The region moved outward (grow > 0) or inward by grow pixels along every edge.
 Region offset(const Region& g, double grow) {
     Region out = g;
@@ -84,9 +105,10 @@ public:
     int32_t rows() const { return rows_; }
 
     // True when every tile the region touches is solid (a region wholly outside the area
-    // touches none). Sets the bit of each tile row in bands (words of 64, cleared by the
-    // caller) where the region's tiles are all solid.
-    bool hidden(const Region& g, uint64_t* bands) const {
+    // touches none). Narrows limits (a pixel range per tile row, the whole row to start with)
+    // to the tiles of each row from the first to the last one not solid; an empty range where
+    // all are.
+    bool hidden(const Region& g, int16_t* limits) const {
         bool all = true;
         const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(g.ymin / TILE)));
         const int32_t ty1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(g.ymax / TILE)));
@@ -98,14 +120,21 @@ public:
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(xmin / TILE)));
             const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(xmax / TILE)));
             const uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
-            bool solid = true;
-            for (int32_t tx = tx0; tx <= tx1 && solid; ++tx) {
-                solid = row[tx] != 0;
+            int32_t first = tx0, last = tx1;
+            while (first <= last && row[first] != 0) {
+                ++first;
             }
-            if (solid) {
-                bands[ty / 64] |= uint64_t{1} << (ty % 64);
+            while (last >= first && row[last] != 0) {
+                --last;
+            }
+            if (first > last) {
+                limits[2 * ty] = 1;
+                limits[2 * ty + 1] = 0;
             } else {
                 all = false;
+                limits[2 * ty] = static_cast<int16_t>(first * TILE);
+                limits[2 * ty + 1] =
+                    static_cast<int16_t>(std::min(last * TILE + TILE - 1, width_ - 1));
             }
         }
         return all;
@@ -128,16 +157,15 @@ public:
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::ceil((lo - 0.5) / TILE)));
             uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
             for (int32_t tx = tx0; tx < cols_; ++tx) {
-                const double left = tx * TILE + 0.5;
                 const double right = std::min(tx * TILE + TILE - 1, width_ - 1) + 0.5;
                 if (right > hi) {
                     break;
                 }
-                if (inside(solid, left, top, 0) && inside(solid, right, top, 0) &&
-                    inside(solid, left, bottom, 0) && inside(solid, right, bottom, 0)) {
-                    row[tx] = 1;
-                    any_ = true;
-                }
+                // Its corner pixel centres lie in both ranges (tx0 puts the left ones at or
+                // past lo), so by convexity the whole tile lies in the region; the slack of the
+                // solid region covers the rounding of the ranges.
+                row[tx] = 1;
+                any_ = true;
             }
         }
     }
@@ -155,21 +183,12 @@ private:
                 any = true;
             }
         }
-        for (int i = 0; i < g.n; ++i) {
-            for (int j = i + 1; j < g.n; ++j) {
-                const Edge& a = g.edges[i];
-                const Edge& b = g.edges[j];
-                const double det = a.nx * b.ny - a.ny * b.nx;
-                if (std::abs(det) < 1e-12) {
-                    continue;
-                }
-                const double x = (a.c * b.ny - a.ny * b.c) / det;
-                const double y = (a.nx * b.c - a.c * b.nx) / det;
-                if (y >= y0 && y <= y1 && inside(g, x, y, 1e-9)) {
-                    *xmin = std::min(*xmin, x);
-                    *xmax = std::max(*xmax, x);
-                    any = true;
-                }
+        for (int i = 0; i < g.corner_count; ++i) {
+            const Point& p = g.corners[i];
+            if (p.y >= y0 && p.y <= y1) {
+                *xmin = std::min(*xmin, p.x);
+                *xmax = std::max(*xmax, p.x);
+                any = true;
             }
         }
         return any;
@@ -186,12 +205,14 @@ void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
     static Tiles tiles;
     static std::vector<uint8_t> drawn;
     static std::vector<Region> shapes;
-    static std::vector<uint64_t> skip; // per line, the bands hidden under later lines
+    // Per wide line, the pixel range of each tile row not hidden under later lines.
+    static std::vector<int16_t> limits;
+    static std::vector<size_t> limits_at;
     tiles.reset(r.width, r.height);
     drawn.assign(count, 1);
     shapes.resize(count);
-    const size_t words = static_cast<size_t>(tiles.rows() + 63) / 64;
-    skip.assign(count * words, 0);
+    limits_at.assign(count, 0);
+    limits.clear();
     for (size_t k = count; k-- > 0;) {
         const LineStroke& s = lines[k];
         // Only wide lines are worth the test: thin ones cost less to draw than to test.
@@ -205,14 +226,21 @@ void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
         }
         shape.n = 4;
         // Pixels of partial coverage reach half a pixel out, their squares a further 0.71.
-        if (tiles.any() && tiles.hidden(offset(shape, 1.5), &skip[k * words])) {
+        limits_at[k] = limits.size();
+        for (int32_t ty = 0; ty < tiles.rows(); ++ty) {
+            limits.push_back(0);
+            limits.push_back(static_cast<int16_t>(std::min(r.width - 1, INT16_MAX)));
+        }
+        Region touched = offset(shape, 1.5);
+        find_corners(&touched);
+        if (tiles.any() && tiles.hidden(touched, &limits[limits_at[k]])) {
             drawn[k] = 0;
             continue;
         }
         tiles.fill(offset(shape, -(0.5 + SLACK)));
     }
-    // Wide lines drawn without their hidden bands of rows: the pixels there are set again by
-    // the solid middles of later lines.
+    // Wide lines drawn only where they are not hidden: the pixels left out are set again by the
+    // solid middles of later lines.
     Raster paint = r;
     for (size_t k = 0; k < count; ++k) {
         if (drawn[k] == 0) {
@@ -221,7 +249,7 @@ void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
         paint.colour = lines[k].colour;
         if (lines[k].width > WIDE_LINE) {
             const Region& g = shapes[k];
-            fill_convex(paint, g.edges, g.n, g.ymin, g.ymax, &skip[k * words]);
+            fill_convex(paint, g.edges, g.n, g.ymin, g.ymax, &limits[limits_at[k]]);
         } else {
             draw_line(paint, lines[k].a, lines[k].b, lines[k].width);
         }

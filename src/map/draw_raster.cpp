@@ -232,13 +232,16 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
 }
 
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
-                 const uint64_t* skip_bands) {
+                 const int16_t* limits) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
     for (int32_t y = y0; y <= y1; ++y) {
-        if (skip_bands != nullptr) {
+        int32_t x_lo = 0, x_hi = r.width - 1;
+        if (limits != nullptr) {
             const int32_t band = y / BAND_ROWS;
-            if ((skip_bands[band / 64] >> (band % 64) & 1) != 0) {
+            x_lo = limits[2 * band];
+            x_hi = std::min<int32_t>(x_hi, limits[2 * band + 1]);
+            if (x_lo > x_hi) {
                 y = (band + 1) * BAND_ROWS - 1;
                 continue;
             }
@@ -267,8 +270,8 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
             continue;
         }
         // Pixel x has its centre at x + 0.5.
-        const int32_t xs = std::max(0, ceil_int(lo_out - 0.5));
-        const int32_t xe = std::min(r.width - 1, floor_int(hi_out - 0.5));
+        const int32_t xs = std::max(x_lo, ceil_int(lo_out - 0.5));
+        const int32_t xe = std::min(x_hi, floor_int(hi_out - 0.5));
         const int32_t in_s = ceil_int(lo_in - 0.5), in_e = floor_int(hi_in - 0.5);
         const int32_t is = in_s > in_e ? xe + 1 : std::max(xs, in_s);
         const int32_t ie = in_s > in_e ? xe : std::min(xe, in_e);

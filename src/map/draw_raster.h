@@ -30,10 +30,10 @@ struct Edge {
 
 // Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
 // coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1. With
-// skip_bands, rows y whose band y / 8 has its bit set are left out (skip_bands[band / 64] bit
-// band % 64).
+// limits, the rows of band b (y / BAND_ROWS) are drawn only from pixel limits[2b] to
+// limits[2b + 1] (none when the first is greater).
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
-                 const uint64_t* skip_bands = nullptr);
+                 const int16_t* limits = nullptr);
 
 // The rectangle wide_line fills for a line of width pixels from p0 to p1: its four edges and
 // its rows. False when it draws nothing (a point, or wholly outside the area).
