@@ -6,7 +6,9 @@
 # interface. Needs root (namespaces, raw sockets). A benchmark, not a test.
 # Usage: bench/live.sh BUILD_DIR [RATE...]   (frames per second; 0 sends as fast as it can)
 #   FRAMES (default 2000000), STATIONS (default 20000), PEERS (destinations per station,
-#   default 16; 0: any, nearly every frame a new link), RUNS (default 1), LENGTH (default 64)
+#   default 16; 0: any, nearly every frame a new link), RUNS (default 1), LENGTH (default 64),
+#   SENDERS (sender processes sharing the rate and frames, on cores TX_CPU, TX_CPU+1 ...;
+#   default 1)
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -20,6 +22,7 @@ stations=${STATIONS:-20000}
 runs=${RUNS:-1}
 length=${LENGTH:-64}
 peers=${PEERS:-16}
+senders=${SENDERS:-1}
 trivalon=$build/trivalon
 sender=$build/bench/afpacket_send
 for f in "$trivalon" "$sender"; do
@@ -58,7 +61,17 @@ ip -n "$send" link set veth-send txqueuelen 10000
 printf '[General]\ninterface=0\n' >"$work/settings.ini"
 
 pin_rx=(taskset -c "${RX_CPU:-2}")
-pin_tx=(taskset -c "${TX_CPU:-4}")
+tx_cpu=${TX_CPU:-4}
+
+# Waits for the sender processes started last (not for the capture running beside them).
+wait_senders() {
+    local p
+    for p in $(jobs -p); do
+        if [[ $p != "$pid" ]]; then
+            wait "$p" || true
+        fi
+    done
+}
 
 # run_one TOOL RATE: prints "sent counted dropped seconds"
 run_one() {
@@ -75,8 +88,16 @@ run_one() {
     esac
     pid=$!
     sleep 2 # the capture is open and reading
-    read -r sent secs < <(ip netns exec "$send" "${pin_tx[@]}" "$sender" veth-send "$rate" \
-        "$frames" "$stations" "$length" "$peers")
+    # Each sender takes its share of the frames and the rate; the figures add up.
+    local share=$((frames / senders)) share_rate
+    share_rate=$(awk -v r="$rate" -v n="$senders" 'BEGIN { print r / n }')
+    for ((s = 0; s < senders; s++)); do
+        ip netns exec "$send" taskset -c $((tx_cpu + s)) "$sender" veth-send "$share_rate" \
+            "$share" "$stations" "$length" "$peers" >"$work/sent.$s" &
+    done
+    wait_senders
+    read -r sent secs < <(cat "$work"/sent.* | awk '{ n += $1; if ($2 > t) t = $2 } END { print n, t }')
+    rm -f "$work"/sent.*
     sleep 2 # the last frames are read
     kill -TERM "$pid"
     wait "$pid" || true

@@ -32,12 +32,8 @@ std::atomic<uint64_t> drawings{0};
 QImage thumbnail; // the zoom box's drawing buffer; display mutex
 
 // The link pass' working lists, kept between drawings to save allocations; display mutex.
-struct Stroke {
-    double x0, y0, x1, y1;
-    int32_t colour, width;
-};
 std::vector<Link*> link_walk;
-std::vector<Stroke> strokes;
+std::vector<draw::Line> strokes;
 
 // Where the last drawing put each drawn node, in world units, and the view it was drawn with:
 // what pointing at the map hit-tests against. Display mutex.
@@ -253,16 +249,11 @@ void display_draw(Network* network) {
         if (link->active == 0 && dynamic) {
             continue;
         }
-        strokes.push_back(Stroke{link->source->x, link->source->y, link->destination->x,
-                                 link->destination->y, link_colour_index(link->colour),
-                                 link_width(link->byte_rate.average, link_scale, max_width)});
+        strokes.push_back(draw::Line{link->source->x, link->source->y, link->destination->x,
+                                     link->destination->y, link_colour_index(link->colour),
+                                     link_width(link->byte_rate.average, link_scale, max_width)});
     }
-    for (const Stroke& stroke : strokes) {
-        draw::color(stroke.colour);
-        draw::linewidth(stroke.width);
-        draw::move2(stroke.x0, stroke.y0);
-        draw::draw2(stroke.x1, stroke.y1);
-    }
+    draw::lines(strokes.data(), strokes.size());
     draw::linewidth(1);
     draw::flush();
 }

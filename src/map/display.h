@@ -2,6 +2,7 @@
 // and the ring layout of a network drawn through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -53,6 +54,16 @@ void linewidth(int32_t pixels);
 void move2(double x, double y);
 // A line from the current point in the current colour and width; the point moves there.
 void draw2(double x, double y);
+
+// One line of a batch: its ends, colour index and width.
+struct Line {
+    double x0, y0, x1, y1;
+    int32_t colour, width;
+};
+// Draws the lines in order, each as color, linewidth, move2 and draw2 would (the three are left
+// as the last line set them), giving the same image; lines wholly hidden under the solid middle
+// of later wide lines are left out, so a dense map costs far less.
+void lines(const Line* lines, size_t count);
 
 // Transformation stack: pushmatrix saves the current transformation, popmatrix restores it
 // (an empty stack leaves it as it is).

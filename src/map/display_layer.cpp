@@ -4,6 +4,7 @@
 // (draw_text); this file holds the state and the drawing calls.
 #include "map/display.h"
 #include "map/display_image.h"
+#include "map/draw_cover.h"
 #include "map/draw_font.h"
 #include "map/draw_pixels.h"
 #include "map/draw_raster.h"
@@ -236,6 +237,29 @@ void draw2(double x, double y) {
     }
     const Point a = l.projection.map(from), b = l.projection.map(to);
     draw_line(raster(l), a, b, l.line_width);
+}
+
+void lines(const Line* lines, size_t count) {
+    Layer& l = layer();
+    if (count == 0) {
+        return;
+    }
+    static std::vector<LineStroke> strokes;
+    strokes.clear();
+    for (size_t k = 0; k < count; ++k) {
+        const Line& line = lines[k];
+        const Point a = l.projection.map(l.matrix.map(Point{line.x0, line.y0}));
+        const Point b = l.projection.map(l.matrix.map(Point{line.x1, line.y1}));
+        const int32_t index = colour_ok(line.colour) ? line.colour : l.colour;
+        strokes.push_back(
+            LineStroke{a, b, std::max(line.width, 0), 0xFF000000u | colour_of(index)});
+        l.colour = index;
+        l.line_width = std::max(line.width, 0);
+    }
+    l.point = l.matrix.map(Point{lines[count - 1].x1, lines[count - 1].y1});
+    if (!l.image.isNull()) {
+        draw_lines(raster(l), strokes.data(), strokes.size());
+    }
 }
 
 void pushmatrix() {

@@ -231,10 +231,21 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
     }
 }
 
-void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax) {
+void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
+                 const int16_t* limits) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
     for (int32_t y = y0; y <= y1; ++y) {
+        int32_t x_lo = 0, x_hi = r.width - 1;
+        if (limits != nullptr) {
+            const int32_t band = y / BAND_ROWS;
+            x_lo = limits[2 * band];
+            x_hi = std::min<int32_t>(x_hi, limits[2 * band + 1]);
+            if (x_lo > x_hi) {
+                y = (band + 1) * BAND_ROWS - 1;
+                continue;
+            }
+        }
         const double yc = y + 0.5;
         double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
         bool empty = false;
@@ -259,8 +270,8 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
             continue;
         }
         // Pixel x has its centre at x + 0.5.
-        const int32_t xs = std::max(0, ceil_int(lo_out - 0.5));
-        const int32_t xe = std::min(r.width - 1, floor_int(hi_out - 0.5));
+        const int32_t xs = std::max(x_lo, ceil_int(lo_out - 0.5));
+        const int32_t xe = std::min(x_hi, floor_int(hi_out - 0.5));
         const int32_t in_s = ceil_int(lo_in - 0.5), in_e = floor_int(hi_in - 0.5);
         const int32_t is = in_s > in_e ? xe + 1 : std::max(xs, in_s);
         const int32_t ie = in_s > in_e ? xe : std::min(xe, in_e);
@@ -290,28 +301,36 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
 namespace {
 // A line of width pixels with flat ends: the rectangle around it.
 void wide_line(const Raster& r, Point p0, Point p1, double width) {
+    Edge edges[4];
+    double ymin = 0, ymax = 0;
+    if (wide_line_shape(r, p0, p1, width, edges, &ymin, &ymax)) {
+        fill_convex(r, edges, 4, ymin, ymax);
+    }
+}
+} // namespace
+
+bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* edges, double* ymin,
+                     double* ymax) {
     const double dx = p1.x - p0.x, dy = p1.y - p0.y;
     const double length = std::hypot(dx, dy);
     if (length == 0) {
-        return;
+        return false;
     }
     // Far outside the area: cut to a box around it first (the cut keeps the direction).
     const double margin = width + 2;
     if (!clip(&p0, &p1, -margin, r.width + margin, -margin, r.height + margin)) {
-        return;
+        return false;
     }
     const double ux = dx / length, uy = dy / length; // along
     const double half = width / 2;
-    const Edge edges[4] = {
-        {-uy, ux, -uy * p0.x + ux * p0.y + half}, // one side
-        {uy, -ux, uy * p0.x - ux * p0.y + half},  // the other
-        {-ux, -uy, -ux * p0.x - uy * p0.y},       // start
-        {ux, uy, ux * p1.x + uy * p1.y},          // end
-    };
-    const double ymin = std::min(p0.y, p1.y) - half, ymax = std::max(p0.y, p1.y) + half;
-    fill_convex(r, edges, 4, ymin, ymax);
+    edges[0] = Edge{-uy, ux, -uy * p0.x + ux * p0.y + half}; // one side
+    edges[1] = Edge{uy, -ux, uy * p0.x - ux * p0.y + half};  // the other
+    edges[2] = Edge{-ux, -uy, -ux * p0.x - uy * p0.y};       // start
+    edges[3] = Edge{ux, uy, ux * p1.x + uy * p1.y};          // end
+    *ymin = std::min(p0.y, p1.y) - half;
+    *ymax = std::max(p0.y, p1.y) + half;
+    return true;
 }
-} // namespace
 
 void draw_line(const Raster& r, Point a, Point b, int32_t width) {
     if (width <= WIDE_LINE) {

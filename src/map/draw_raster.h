@@ -29,8 +29,18 @@ struct Edge {
 };
 
 // Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
-// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1.
-void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax);
+// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1. With
+// limits, the rows of band b (y / BAND_ROWS) are drawn only from pixel limits[2b] to
+// limits[2b + 1] (none when the first is greater).
+void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
+                 const int16_t* limits = nullptr);
+
+// The rectangle wide_line fills for a line of width pixels from p0 to p1: its four edges and
+// its rows. False when it draws nothing (a point, or wholly outside the area).
+bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* edges, double* ymin,
+                     double* ymax);
+// Rows of 8 pixels: the bands of fill_convex's skip_bands.
+constexpr int32_t BAND_ROWS = 8;
 
 // Thin and moderate lines step along their axis; wide ones are filled as rectangles so that
 // their ends are cut square to the line.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 uint32_t pixel(int x, int y) {
@@ -253,3 +256,50 @@ TEST_F(display_text, kept_text_draws_as_fresh_text_in_the_current_colour_and_pla
 }
 
 } // namespace
+
+// A batch of lines gives the image that drawing them one by one gives, also where most of them
+// are hidden under later wide ones (those are left out) and where lines reach past the area.
+TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_one) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(-0.2, 1.2);
+    std::uniform_int_distribution<int32_t> colour(1, 7);
+    std::vector<draw::Line> lines;
+    for (int i = 0; i < 3000; ++i) {
+        // Mostly wide (the saturated case), some thin and moderate, a few points.
+        const int32_t width = i % 10 == 0 ? i % 9 : 9 + i % 60;
+        const double x0 = at(random), y0 = at(random);
+        const bool point = i % 97 == 0;
+        lines.push_back(draw::Line{x0, y0, point ? x0 : at(random), point ? y0 : at(random),
+                                   colour(random), width});
+    }
+    auto draw_image = [&](bool batch) {
+        draw::open(301, 203);
+        draw::ortho2(0, 1, 0, 1);
+        draw::reset_colours();
+        draw::color(0);
+        draw::clear();
+        if (batch) {
+            draw::lines(lines.data(), lines.size());
+        } else {
+            for (const draw::Line& l : lines) {
+                draw::color(l.colour);
+                draw::linewidth(l.width);
+                draw::move2(l.x0, l.y0);
+                draw::draw2(l.x1, l.y1);
+            }
+        }
+        return display_image().copy(0, 0, 301, 203);
+    };
+    const QImage one_by_one = draw_image(false);
+    const QImage batch = draw_image(true);
+    ASSERT_EQ(batch.size(), one_by_one.size());
+    int differing = 0;
+    for (int y = 0; y < batch.height(); ++y) {
+        for (int x = 0; x < batch.width(); ++x) {
+            differing += batch.pixel(x, y) != one_by_one.pixel(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Not every line is left out: the last ones are on top.
+    EXPECT_NE(batch.pixel(150, 100), QColor(Qt::black).rgb());
+}

@@ -1,0 +1,259 @@
+// Hidden-line culling for the map's links. A busy map draws thousands of lines a hundred pixels
+// wide over one another; most of them end up wholly under later ones. Lines are visited from
+// the last to the first, keeping a map of 8 × 8 tiles that later wide lines fill solid; a line
+// whose every touched tile is already solid is not drawn. The solid middle of a wide line
+// (pixels at least half a pixel inside every edge) is written with the line's colour outright,
+// so what was drawn under it never shows: the image is the same.
+#include "map/draw_cover.h"
+
+#include "map/draw_raster.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace draw_impl {
+
+namespace {
+
+constexpr int32_t TILE = BAND_ROWS; // a tile row is one band of rows
+// Slack for rounding: a tile counts as solid only when it is this much further inside.
+constexpr double SLACK = 1e-6;
+
+// A convex region: the points with nx·x + ny·y ≤ c for each of its edges.
+struct Region {
+    Edge edges[4];
+    int n = 0;
+    double ymin = 0, ymax = 0;
+    Point corners[6]; // where two edges meet inside the rest (set by find_corners)
+    int corner_count = 0;
+};
+
+// The x-range of the region on the line y; false when the line misses it.
+bool range_at(const Region& g, double y, double* lo, double* hi) {
+    *lo = -1e300;
+    *hi = 1e300;
+    for (int i = 0; i < g.n; ++i) {
+        const Edge& e = g.edges[i];
+        const double rhs = e.c - e.ny * y;
+        if (std::abs(e.nx) < 1e-12) {
+            if (rhs < 0) {
+                return false;
+            }
+        } else if (e.nx > 0) {
+            *hi = std::min(*hi, rhs / e.nx);
+        } else {
+            *lo = std::max(*lo, rhs / e.nx);
+        }
+    }
+    return *lo <= *hi;
+}
+
+bool inside(const Region& g, double x, double y, double slack) {
+    for (int i = 0; i < g.n; ++i) {
+        const Edge& e = g.edges[i];
+        if (e.nx * x + e.ny * y > e.c + slack) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void find_corners(Region* g) {
+    g->corner_count = 0;
+    for (int i = 0; i < g->n; ++i) {
+        for (int j = i + 1; j < g->n; ++j) {
+            const Edge& a = g->edges[i];
+            const Edge& b = g->edges[j];
+            const double det = a.nx * b.ny - a.ny * b.nx;
+            if (std::abs(det) < 1e-12) {
+                continue;
+            }
+            const Point p{(a.c * b.ny - a.ny * b.c) / det, (a.nx * b.c - a.c * b.nx) / det};
+            if (inside(*g, p.x, p.y, 1e-9)) {
+                g->corners[g->corner_count++] = p;
+            }
+        }
+    }
+}
+
+// The region moved outward (grow > 0) or inward by grow pixels along every edge.
+Region offset(const Region& g, double grow) {
+    Region out = g;
+    for (int i = 0; i < out.n; ++i) {
+        out.edges[i].c += grow;
+    }
+    out.ymin -= std::max(grow, 0.0);
+    out.ymax += std::max(grow, 0.0);
+    return out;
+}
+
+class Tiles {
+public:
+    void reset(int32_t width, int32_t height) {
+        width_ = width;
+        height_ = height;
+        cols_ = (width + TILE - 1) / TILE;
+        rows_ = (height + TILE - 1) / TILE;
+        solid_.assign(static_cast<size_t>(cols_) * rows_, 0);
+        any_ = false;
+    }
+
+    bool any() const { return any_; }
+
+    int32_t rows() const { return rows_; }
+
+    // True when every tile the region touches is solid (a region wholly outside the area
+    // touches none). Narrows limits (a pixel range per tile row, the whole row to start with)
+    // to the tiles of each row from the first to the last one not solid; an empty range where
+    // all are.
+    bool hidden(const Region& g, int16_t* limits) const {
+        bool all = true;
+        const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(g.ymin / TILE)));
+        const int32_t ty1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(g.ymax / TILE)));
+        for (int32_t ty = ty0; ty <= ty1; ++ty) {
+            double xmin = 1e300, xmax = -1e300;
+            if (!band_extent(g, ty * TILE, (ty + 1) * TILE, &xmin, &xmax)) {
+                continue;
+            }
+            const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(xmin / TILE)));
+            const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(xmax / TILE)));
+            const uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
+            int32_t first = tx0, last = tx1;
+            while (first <= last && row[first] != 0) {
+                ++first;
+            }
+            while (last >= first && row[last] != 0) {
+                --last;
+            }
+            if (first > last) {
+                limits[2 * ty] = 1;
+                limits[2 * ty + 1] = 0;
+            } else {
+                all = false;
+                limits[2 * ty] = static_cast<int16_t>(first * TILE);
+                limits[2 * ty + 1] =
+                    static_cast<int16_t>(std::min(last * TILE + TILE - 1, width_ - 1));
+            }
+        }
+        return all;
+    }
+
+    // Marks the tiles whose every pixel centre lies in the solid region.
+    void fill(const Region& solid) {
+        const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(solid.ymin / TILE)));
+        const int32_t ty1 =
+            std::min(rows_ - 1, static_cast<int32_t>(std::floor(solid.ymax / TILE)));
+        for (int32_t ty = ty0; ty <= ty1; ++ty) {
+            const double top = ty * TILE + 0.5;
+            const double bottom = std::min(ty * TILE + TILE - 1, height_ - 1) + 0.5;
+            double lo0, hi0, lo1, hi1;
+            if (!range_at(solid, top, &lo0, &hi0) || !range_at(solid, bottom, &lo1, &hi1)) {
+                continue;
+            }
+            // Convex: the band's rows all hold the two ranges' overlap.
+            const double lo = std::max(lo0, lo1), hi = std::min(hi0, hi1);
+            const int32_t tx0 = std::max(0, static_cast<int32_t>(std::ceil((lo - 0.5) / TILE)));
+            uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
+            for (int32_t tx = tx0; tx < cols_; ++tx) {
+                const double right = std::min(tx * TILE + TILE - 1, width_ - 1) + 0.5;
+                if (right > hi) {
+                    break;
+                }
+                // Its corner pixel centres lie in both ranges (tx0 puts the left ones at or
+                // past lo), so by convexity the whole tile lies in the region; the slack of the
+                // solid region covers the rounding of the ranges.
+                row[tx] = 1;
+                any_ = true;
+            }
+        }
+    }
+
+private:
+    // The x-extent of the region between rows y0 and y1: the ranges on both lines and every
+    // corner between them.
+    static bool band_extent(const Region& g, double y0, double y1, double* xmin, double* xmax) {
+        bool any = false;
+        for (const double y : {y0, y1}) {
+            double lo, hi;
+            if (range_at(g, y, &lo, &hi)) {
+                *xmin = std::min(*xmin, lo);
+                *xmax = std::max(*xmax, hi);
+                any = true;
+            }
+        }
+        for (int i = 0; i < g.corner_count; ++i) {
+            const Point& p = g.corners[i];
+            if (p.y >= y0 && p.y <= y1) {
+                *xmin = std::min(*xmin, p.x);
+                *xmax = std::max(*xmax, p.x);
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
+    bool any_ = false;
+    std::vector<uint8_t> solid_;
+};
+
+} // namespace
+
+void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
+    static Tiles tiles;
+    static std::vector<uint8_t> drawn;
+    static std::vector<Region> shapes;
+    // Per wide line, the pixel range of each tile row not hidden under later lines.
+    static std::vector<int16_t> limits;
+    static std::vector<size_t> limits_at;
+    tiles.reset(r.width, r.height);
+    drawn.assign(count, 1);
+    shapes.resize(count);
+    limits_at.assign(count, 0);
+    limits.clear();
+    for (size_t k = count; k-- > 0;) {
+        const LineStroke& s = lines[k];
+        // Only wide lines are worth the test: thin ones cost less to draw than to test.
+        if (s.width <= WIDE_LINE) {
+            continue;
+        }
+        Region& shape = shapes[k];
+        if (!wide_line_shape(r, s.a, s.b, s.width, shape.edges, &shape.ymin, &shape.ymax)) {
+            drawn[k] = 0; // draws nothing
+            continue;
+        }
+        shape.n = 4;
+        // Pixels of partial coverage reach half a pixel out, their squares a further 0.71.
+        limits_at[k] = limits.size();
+        for (int32_t ty = 0; ty < tiles.rows(); ++ty) {
+            limits.push_back(0);
+            limits.push_back(static_cast<int16_t>(std::min(r.width - 1, INT16_MAX)));
+        }
+        Region touched = offset(shape, 1.5);
+        find_corners(&touched);
+        if (tiles.any() && tiles.hidden(touched, &limits[limits_at[k]])) {
+            drawn[k] = 0;
+            continue;
+        }
+        tiles.fill(offset(shape, -(0.5 + SLACK)));
+    }
+    // Wide lines drawn only where they are not hidden: the pixels left out are set again by the
+    // solid middles of later lines.
+    Raster paint = r;
+    for (size_t k = 0; k < count; ++k) {
+        if (drawn[k] == 0) {
+            continue;
+        }
+        paint.colour = lines[k].colour;
+        if (lines[k].width > WIDE_LINE) {
+            const Region& g = shapes[k];
+            fill_convex(paint, g.edges, g.n, g.ymin, g.ymax, &limits[limits_at[k]]);
+        } else {
+            draw_line(paint, lines[k].a, lines[k].b, lines[k].width);
+        }
+    }
+}
+
+} // namespace draw_impl
