@@ -149,7 +149,9 @@ ListWindow::ListWindow(const ListWindowKind& kind, const QString& title)
                                  QStringLiteral("Force update"));
     close_ = toolbar_->addAction(standard_icon(this, "edit-delete", QStyle::SP_DialogCloseButton),
                                  QStringLiteral("Close window"));
-    for (auto [action, id] : {std::pair{force_, kind.force_id}, std::pair{close_, kind.close_id}}) {
+    for (const auto& [action, command_id] :
+         {std::pair{force_, kind.force_id}, std::pair{close_, kind.close_id}}) {
+        const int id = command_id; // a plain copy: lambdas may not capture a structured binding
         action->setObjectName(QStringLiteral("cmd%1").arg(id));
         action->setToolTip(action->text());
         action->setData(id);
