@@ -207,7 +207,7 @@ bool metrics_parse_address(const std::string& text, std::string* host, int32_t* 
     if (!text.empty() && text[0] == '[') {
         const size_t close = text.find("]:");
         if (close == std::string::npos) {
-            *error = "--metrics takes [ADDR:]PORT, not '" + text + "'";
+            *error = "expected [ADDR:]PORT, not '" + text + "'";
             return false;
         }
         h = text.substr(1, close - 1);
@@ -219,7 +219,7 @@ bool metrics_parse_address(const std::string& text, std::string* host, int32_t* 
     char* end = nullptr;
     const long n = std::strtol(p.c_str(), &end, 10);
     if (p.empty() || h.empty() || *end != '\0' || n < 0 || n > 65535) {
-        *error = "--metrics takes [ADDR:]PORT, not '" + text + "'";
+        *error = "expected [ADDR:]PORT, not '" + text + "'";
         return false;
     }
     *host = h;
