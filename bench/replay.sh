@@ -6,12 +6,14 @@
 # Usage: bench/replay.sh BUILD_DIR   (the file is made by `cmake --build BUILD_DIR --target bench`)
 set -euo pipefail
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 trivalon=$build/trivalon
 capture=$build/bench/big.pcap
 # The program reads its data files (protocol definitions, names) from its run directory.
 cd "$build/run"
 runs=${RUNS:-3}
+prog=replay.sh
 
 for f in "$trivalon" "$capture"; do
     if [[ ! -e $f ]]; then
@@ -27,30 +29,7 @@ fi
 # Trivalon runs in its run directory, where its data files are (protocol definitions ...).
 cd "$build/run"
 
-pin=()
-if command -v taskset >/dev/null; then
-    pin=(taskset -c "${BENCH_CPU:-0}")
-fi
-
-# best_of COMMAND...: runs it $runs times; prints the shortest wall time and the smallest CPU
-# time (user + system), in seconds.
-best_of() {
-    local best_wall="" best_cpu="" line wall user sys
-    for ((i = 0; i < runs; i++)); do
-        line=$({
-            TIMEFORMAT='%R %U %S'
-            time "${pin[@]}" "$@" >/dev/null 2>&1
-        } 2>&1) || {
-            echo "replay.sh: failed: $*" >&2
-            exit 1
-        }
-        read -r wall user sys <<<"$line"
-        best_wall=$(awk -v a="$best_wall" -v b="$wall" 'BEGIN { print (a == "" || b < a) ? b : a }')
-        best_cpu=$(awk -v a="$best_cpu" -v b="$user" -v c="$sys" \
-            'BEGIN { t = b + c; print (a == "" || t < a) ? t : a }')
-    done
-    echo "$best_wall $best_cpu"
-}
+source "$here/lib.sh"
 
 # The frame count, from trivalon's own host table: every frame is counted once, for its sender.
 if ! hosts=$("$trivalon" --read "$capture" --no-gui --fast --dump hosts); then
