@@ -55,10 +55,17 @@ fuzz:
 
 bench: build
 	cmake --build $(BUILD) --target bench
-	bash bench/replay.sh $(BUILD)
+	bash bench/scaling.sh $(BUILD)
 	bash bench/metrics.sh $(BUILD)
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/map_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/list_bench --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true
+
+	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/report_bench --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true
+	QT_QPA_PLATFORM=offscreen $(BUILD)/tests/gui/test_gui_responsiveness
+	bash bench/startup.sh $(BUILD)
 
 # The Debian package, into $(BUILD)/package/.
 package: deps build

@@ -1,4 +1,5 @@
-// Drawing a map of 2 000 stations and 20 000 active links into a 1024 × 768 off-screen map.
+// Drawing a map of 2 000 stations and 20 000 active links into a 1024 × 768 off-screen map, and
+// the saturated map of 20 000 stations whose links are all at the maximum width.
 #include "core/netaddr.h"
 #include "core/settings.h"
 #include "map/display.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-Network* make_network(int32_t stations, int32_t links) {
+Network* make_network(int32_t stations, int32_t links, bool saturated) {
     netaddr_register_builtin_types();
     net_list_create();
     Network* network = net_create("bench");
@@ -37,8 +38,9 @@ Network* make_network(int32_t stations, int32_t links) {
             continue;
         }
         Link* l = link_create(from, to);
-        // Mostly thin links, some a few pixels wide, one in a hundred wide.
-        l->byte_rate.average = (i % 100 == 0) ? 60000.0 : 100.0 + random() % 6000;
+        // Mostly thin links, some a few pixels wide, one in a hundred wide; saturated: every link
+        // at the widest, as on a busy segment.
+        l->byte_rate.average = saturated ? 1e9 : (i % 100 == 0) ? 60000.0 : 100.0 + random() % 6000;
         l->colour = static_cast<int32_t>(random() % 34) - 1;
         ++i;
     }
@@ -51,7 +53,7 @@ void activate(Network* network) {
 
 // Labels are kept from one drawing to the next while they stay put; relayout moves them all,
 // as when the station count changes and every station takes a new angle.
-void draw_loop(benchmark::State& state, bool relayout) {
+void draw_loop(benchmark::State& state, bool relayout, bool saturated = false) {
     settings_set_defaults(&g_settings);
     const char* font = TRIVALON_RUN_DIR "/font.bin";
     if (!draw::font_load(font)) {
@@ -65,8 +67,8 @@ void draw_loop(benchmark::State& state, bool relayout) {
     for (int32_t k = 0; k < 33; ++k) {
         draw::mapcolor(8 + k, 80 + 5 * k, 255 - 5 * k, 128);
     }
-    Network* network =
-        make_network(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    Network* network = make_network(static_cast<int32_t>(state.range(0)),
+                                    static_cast<int32_t>(state.range(1)), saturated);
     int64_t drawn = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -93,6 +95,11 @@ BENCHMARK(BM_display_draw)
     ->Args({200, 1000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_display_draw_relayout)->Args({2000, 20000})->Unit(benchmark::kMillisecond);
+// 20 000 stations, every link at the maximum width.
+void BM_display_draw_saturated(benchmark::State& state) {
+    draw_loop(state, false, true);
+}
+BENCHMARK(BM_display_draw_saturated)->Args({20000, 20000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,29 +1,57 @@
 #!/usr/bin/env bash
-# What serving Prometheus metrics costs a replay: trivalon --read big.pcap --no-gui --fast with
+# What serving Prometheus metrics costs a replay: trivalon --read FILE --no-gui --fast with
 # --metrics on and a scraper fetching /metrics every 100 ms, next to the same replay without it,
 # best of three each, pinned to one core (the scraper runs elsewhere; the endpoint's thread shares
 # the program's core).
-# Usage: bench/metrics.sh BUILD_DIR   (the file is made by `cmake --build BUILD_DIR --target bench`)
+# The capture is bench/scaling.sh's of 2 000 stations (made here when missing).
+# Usage: bench/metrics.sh BUILD_DIR
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 trivalon=$build/trivalon
-capture=$build/bench/big.pcap
+writer=$build/tools/sample_writer
+capture=$build/bench/scale-2000.pcap
 runs=${RUNS:-3}
-prog=metrics.sh
 
-for f in "$trivalon" "$capture"; do
-    if [[ ! -e $f ]]; then
-        echo "metrics.sh: $f is missing; run: cmake --build $build --target bench" >&2
+for f in "$trivalon" "$writer"; do
+    if [[ ! -x $f ]]; then
+        echo "metrics.sh: $f is missing; build first: cmake --build $build" >&2
         exit 2
     fi
 done
+if [[ ! -s $capture ]]; then
+    mkdir -p "$build/bench"
+    "$writer" --stations 2000 --frames 2000000 --duration 60 --seed 42 --snaplen 128 \
+        --out "$capture"
+fi
 command -v curl >/dev/null || {
     echo "metrics.sh: curl is not installed (scripts/install-deps installs it)" >&2
     exit 2
 }
-source "$here/lib.sh"
+pin=()
+if command -v taskset >/dev/null; then
+    pin=(taskset -c "${BENCH_CPU:-0}")
+fi
+
+# best_of COMMAND...: runs it $runs times; prints the shortest wall time and the smallest CPU
+# time (user + system), in seconds.
+best_of() {
+    local best_wall="" best_cpu="" line wall user sys
+    for ((i = 0; i < runs; i++)); do
+        line=$({
+            TIMEFORMAT='%R %U %S'
+            time "${pin[@]}" "$@" >/dev/null 2>&1
+        } 2>&1) || {
+            echo "metrics.sh: failed: $*" >&2
+            exit 1
+        }
+        read -r wall user sys <<<"$line"
+        best_wall=$(awk -v a="$best_wall" -v b="$wall" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        best_cpu=$(awk -v a="$best_cpu" -v b="$user" -v c="$sys" \
+            'BEGIN { t = b + c; print (a == "" || t < a) ? t : a }')
+    done
+    echo "$best_wall $best_cpu"
+}
 
 work=$(mktemp -d)
 scraper=""

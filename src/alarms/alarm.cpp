@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 AlarmActions alarm_actions = alarm_default_actions();
 int32_t (*alarm_queue_operand)(const HostSpec*, HostCallback, void*,
@@ -90,10 +91,11 @@ void unbind(Alarm* a) {
     a->bound_link = nullptr;
 }
 
-// Refills the current network's alarm ranking with every alarm (under the mutex), after
-// emptying the ranking that held them before, so no ranking keeps released records and every
-// rank_index refers to the one ranking in use.
-void rank_refill(Engine& e, Network* network) {
+// Moves the alarm ranking to network (under the mutex), emptying the ranking that held the alarms
+// before, so no ranking keeps released records and every rank_index refers to the one ranking in
+// use. With all, every alarm of the list is entered (an installation); otherwise only the alarms
+// the previous ranking held, so an alarm that never fired stays out until its first firing.
+void rank_refill(Engine& e, Network* network, bool all) {
     if (e.ranked_for != nullptr && e.ranked_for->alarm_ranking != nullptr) {
         ranking_clear(e.ranked_for->alarm_ranking);
     }
@@ -101,13 +103,22 @@ void rank_refill(Engine& e, Network* network) {
     if (e.alarms == nullptr) {
         return;
     }
-    list_each(e.alarms, [](void* d) { static_cast<Alarm*>(d)->rank_index = -1; });
+    std::vector<Alarm*> entered;
+    list_each(e.alarms, [all, &entered](void* d) {
+        auto* a = static_cast<Alarm*>(d);
+        if (all || a->rank_index != -1) {
+            entered.push_back(a);
+        }
+        a->rank_index = -1;
+    });
     if (network == nullptr || network->alarm_ranking == nullptr) {
         return;
     }
     Ranking* r = network->alarm_ranking;
     ranking_clear(r);
-    list_each(e.alarms, [r](void* d) { ranking_insert(r, d); });
+    for (Alarm* a : entered) {
+        ranking_insert(r, a);
+    }
 }
 
 // A station's Ethernet address: the entry's own, or for an IP or name answer, the address of
@@ -292,32 +303,39 @@ void alarm_set_operand(Alarm* alarm, int which, const HostSpec* operand) {
     alarm_resolve_operand(alarm, which);
 }
 
+namespace {
+// The operand's station from the resolver's tables as they stand, or null.
+HostEntry* operand_lookup(const HostSpec* spec) {
+    switch (spec->kind) {
+    case HOSTSPEC_ETHER:
+        return hostc_find_ether(&spec->address);
+    case HOSTSPEC_IP:
+        return hostc_find_ip(&spec->address);
+    case HOSTSPEC_NAME:
+        if (spec->name != nullptr) {
+            HostEntry* entry = hostc_find_name(spec->name);
+            if (entry == nullptr && std::strchr(spec->name, ':') == nullptr) {
+                entry = hostc_find_text(spec->name);
+            }
+            return entry;
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
 void alarm_resolve_operand(Alarm* alarm, int which) {
     const HostSpec* spec = which == 0 ? &alarm->operand_a : &alarm->operand_b;
     std::atomic<HostEntry*>* field = which == 0 ? &alarm->host_a : &alarm->host_b;
     if (spec->kind == HOSTSPEC_NONE || field->load(std::memory_order_acquire) != nullptr) {
         return;
     }
-    HostEntry* entry = nullptr;
-    switch (spec->kind) {
-    case HOSTSPEC_ETHER:
-        entry = hostc_find_ether(&spec->address);
-        break;
-    case HOSTSPEC_IP:
-        entry = hostc_find_ip(&spec->address);
-        break;
-    case HOSTSPEC_NAME:
-        if (spec->name != nullptr) {
-            entry = hostc_find_name(spec->name);
-            if (entry == nullptr && std::strchr(spec->name, ':') == nullptr) {
-                entry = hostc_find_text(spec->name);
-            }
-        }
-        break;
-    default:
+    if (spec->kind != HOSTSPEC_ETHER && spec->kind != HOSTSPEC_IP && spec->kind != HOSTSPEC_NAME) {
         return;
     }
-    if (entry != nullptr) {
+    if (HostEntry* entry = operand_lookup(spec)) {
         field->store(entry, std::memory_order_release);
         return;
     }
@@ -341,6 +359,26 @@ void alarm_set_operand_text(Alarm* alarm, int which, const char* text) {
         spec->name = hutil_strdup(text);
     }
     (which == 0 ? alarm->host_a : alarm->host_b).store(nullptr, std::memory_order_release);
+}
+
+void alarm_lookup_operands() {
+    List* alarms = engine().alarms;
+    if (alarms == nullptr) {
+        return;
+    }
+    list_each(alarms, [](void* d) {
+        auto* a = static_cast<Alarm*>(d);
+        for (int which = 0; which < 2; ++which) {
+            const HostSpec* spec = which == 0 ? &a->operand_a : &a->operand_b;
+            std::atomic<HostEntry*>* field = which == 0 ? &a->host_a : &a->host_b;
+            if (spec->kind == HOSTSPEC_NONE || field->load(std::memory_order_acquire) != nullptr) {
+                continue;
+            }
+            if (HostEntry* entry = operand_lookup(spec)) {
+                field->store(entry, std::memory_order_release);
+            }
+        }
+    });
 }
 
 // --- the engine ---
@@ -521,7 +559,7 @@ void alarm_eval_pass(Network* network) {
                 break;
             }
             if (a->kind == ALARM_OCCURRENCE) {
-                fire = a->node_a->active == 1;
+                fire = node_named_this_cycle(a->node_a);
             } else if (a->kind == ALARM_THRESHOLD) {
                 fire = alarm_threshold_met(a->level, a->unit, a->value, a->node_a->frames_second,
                                            a->node_a->bytes_second);
@@ -532,7 +570,7 @@ void alarm_eval_pass(Network* network) {
                 break;
             }
             if (a->kind == ALARM_OCCURRENCE) {
-                fire = a->bound_link->active == 1;
+                fire = link_active_this_cycle(a->bound_link);
             } else if (a->kind == ALARM_THRESHOLD) {
                 fire =
                     alarm_threshold_met(a->level, a->unit, a->value, a->bound_link->frames_second,
@@ -600,7 +638,7 @@ void alarm_handle_event(AlarmEvent* event) {
     std::lock_guard<std::mutex> g(e.mutex);
     Network* network = net_current();
     if (network != e.ranked_for) {
-        rank_refill(e, network);
+        rank_refill(e, network, false);
     }
     // An alarm replaced by an installation ranks through the record that now holds its history.
     Alarm* ranked = a->history->owner;
@@ -635,7 +673,7 @@ void alarm_install(List* list) {
             a->history->owner = a;
             list_each(a->activations, [a](void* v) { static_cast<Activation*>(v)->alarm = a; });
         });
-        rank_refill(e, net_current());
+        rank_refill(e, net_current(), true);
         alarm_arm_all();
     }
     release_all(old);
@@ -699,6 +737,15 @@ int32_t alarm_drain() {
         }
         delete event;
     }
+}
+
+bool alarm_passes_held() {
+    Engine& e = engine();
+    if (!e.pass.try_lock()) {
+        return true;
+    }
+    e.pass.unlock();
+    return false;
 }
 
 int32_t alarm_pending_count() {

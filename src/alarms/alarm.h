@@ -122,6 +122,13 @@ void alarm_resolve_operand(Alarm* alarm, int which);
 // address, an empty text as none, any other text as a name) and clears host_a (which 0) or
 // host_b (which 1); nothing is looked up. For the Alarm Builder's copies only.
 void alarm_set_operand_text(Alarm* alarm, int which, const char* text);
+// Sets every unresolved operand that the resolver's tables already answer (for example after the
+// ethers file was read), so such alarms bind from the first frame instead of once the resolver
+// thread has answered their requests. Queues nothing; the requests already queued still complete.
+void alarm_lookup_operands();
+// True while an installation holds the passes off or a pass runs; lets a caller wait for an
+// installation to have begun.
+bool alarm_passes_held();
 // How a deferred operand is queued: hostc_resolve_rec_process unless a test or fuzzer replaces
 // it. A result other than 1 means not queued.
 extern int32_t (*alarm_queue_operand)(const HostSpec* spec, HostCallback callback, void* alarm,

@@ -84,6 +84,7 @@ const SettingRow setting_rows[] = {
     DWORD_ROW("output 0", output[0]),
     DWORD_ROW("output 1", output[1]),
     DWORD_ROW("snaplen", snaplen),
+    DWORD_ROW("capture buffer", capture_buffer),
     DWORD_ROW("wnode 0", wnode[0]),
     DWORD_ROW("wnode 1", wnode[1]),
     DWORD_ROW("wnode 2", wnode[2]),

@@ -34,6 +34,19 @@ void dump_links(std::FILE* out, Network* network) {
     });
 }
 
+void dump_capture(std::FILE* out, Network* network) {
+    std::fputs("Adapter,Frames,Dropped\n", out);
+    uint64_t frames = 0;
+    {
+        std::lock_guard<std::mutex> g(model_lock());
+        list_each(network->node_list, [&frames](void* d) {
+            frames += static_cast<const Node*>(d)->frames_total.get();
+        });
+    }
+    std::fprintf(out, "%s,%" PRIu64 ",%u\n", csv_field(network->name).c_str(), frames,
+                 network->dropped.get());
+}
+
 namespace {
 void dump_protocol_level(std::FILE* out, const ProtocolNode* node) {
     for (; node != nullptr; node = node->next) {

@@ -60,6 +60,8 @@ int headless_run(const Options& options) {
             dump_links(stdout, network);
         } else if (d == "protocols") {
             dump_protocols(stdout, protocol_root);
+        } else if (d == "capture") {
+            dump_capture(stdout, network);
         }
     }
     std::fflush(stdout);

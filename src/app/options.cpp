@@ -30,7 +30,8 @@ constexpr OptionSpec SPECS[] = {
     {"fast", nullptr, "Replay as fast as possible (needs --read)."},
     {"loop", nullptr, "Replay the file again and again, time moving on (needs --read)."},
     {"no-gui", nullptr, "Run without windows until the capture ends or SIGINT/SIGTERM."},
-    {"dump", "TABLE", "At the end of a --no-gui run, print hosts, links or protocols as CSV."},
+    {"dump", "TABLE",
+     "At the end of a --no-gui run, print hosts, links, protocols or capture as CSV."},
     {"report", "KIND", "At the end of a --no-gui run, write the host, stats or alarms report."},
     {"output", "DIR", "The folder --report writes into (made when missing)."},
     {"snapshot", "MAP.png", "At the end of a --no-gui run, save the map as a PNG picture."},
@@ -48,7 +49,7 @@ const char* options_version() {
 
 const char* options_usage() {
     return "usage: trivalon [--settings FILE] [--read CAPTURE [--speed X | --fast] [--loop]]\n"
-           "                [--no-gui [--dump hosts|links|protocols]...\n"
+           "                [--no-gui [--dump hosts|links|protocols|capture]...\n"
            "                          [--report host|stats|alarms --output DIR]...\n"
            "                          [--snapshot MAP.png]]\n"
            "                [--interface NAME] [--filter EXPR] [--metrics [ADDR:]PORT]\n"
@@ -135,8 +136,8 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
     o->no_gui = parser.isSet(QStringLiteral("no-gui"));
     for (const QString& d : parser.values(QStringLiteral("dump"))) {
         const std::string t = text(d);
-        if (!one_of(t, {"hosts", "links", "protocols"})) {
-            *error = "--dump takes hosts, links or protocols, not '" + t + "'";
+        if (!one_of(t, {"hosts", "links", "protocols", "capture"})) {
+            *error = "--dump takes hosts, links, protocols or capture, not '" + t + "'";
             return false;
         }
         o->dumps.push_back(t);
@@ -165,9 +166,9 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
         *error = "--report needs --output DIR";
         return false;
     }
-    // Print each table once, in the fixed order hosts, links, protocols.
+    // Print each table once, in the fixed order hosts, links, protocols, capture.
     std::vector<std::string> ordered;
-    for (const char* k : {"hosts", "links", "protocols"}) {
+    for (const char* k : {"hosts", "links", "protocols", "capture"}) {
         if (std::find(o->dumps.begin(), o->dumps.end(), k) != o->dumps.end()) {
             ordered.emplace_back(k);
         }

@@ -12,7 +12,7 @@ struct Options {
     bool fast = false;
     bool loop = false;
     bool no_gui = false;
-    std::vector<std::string> dumps;   // hosts, links, protocols (in the order printed)
+    std::vector<std::string> dumps;   // hosts, links, protocols, capture (in the order printed)
     std::vector<std::string> reports; // host, stats, alarms
     std::string output_dir;
     std::string snapshot;

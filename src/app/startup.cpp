@@ -8,6 +8,7 @@
 #include "core/ui_hooks.h"
 #include "protocols/pdl.h"
 
+#include <algorithm>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <pcap/pcap.h>
@@ -98,17 +99,21 @@ bool adapter_enumerate_pcap(std::vector<Adapter>* adapters, std::string* error) 
 
 std::unique_ptr<CaptureSource> adapter_open_pcap(const char* name, int32_t snaplen,
                                                  std::string* error) {
-    return CaptureSource::open_live(name, snaplen, error);
+    const int64_t mib = std::clamp<int64_t>(g_settings.capture_buffer, 0, 2047);
+    return CaptureSource::open_live(name, snaplen, error, static_cast<int>(mib << 20));
 }
 
-std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t index) {
+std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t index,
+                                                    Timestamp continue_after) {
     std::unique_ptr<CaptureSource> source;
     std::string error;
     if (index < 0 || static_cast<size_t>(index) >= state->adapters.size()) {
         error = "no such adapter";
     } else if (state->replay) {
-        source = CaptureSource::open_file(state->adapters[index].name.c_str(),
-                                          state->replay_options, &error);
+        ReplayOptions options = state->replay_options;
+        options.continue_after_us =
+            static_cast<int64_t>(continue_after.sec) * 1000000 + continue_after.usec;
+        source = CaptureSource::open_file(state->adapters[index].name.c_str(), options, &error);
     } else {
         source =
             adapter_hooks.open(state->adapters[index].name.c_str(), g_settings.snaplen, &error);

@@ -48,10 +48,13 @@ extern AdapterHooks adapter_hooks;
 bool adapter_enumerate_pcap(std::vector<Adapter>* adapters, std::string* error);
 std::unique_ptr<CaptureSource> adapter_open_pcap(const char* name, int32_t snaplen,
                                                  std::string* error);
-// Opens adapter index of state's list (the --read file for a replay). On failure the capture
-// handle stays null and the reason is printed on standard error and kept in open_error.
+// Opens adapter index of state's list (the --read file for a replay). A file reopened while
+// the program runs continues the capture clock from continue_after (when not zero), so time
+// never goes back. On failure the capture handle stays null and the reason is printed on
+// standard error and kept in open_error.
 struct StartupState;
-std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t index);
+std::unique_ptr<CaptureSource> startup_open_adapter(StartupState* state, int32_t index,
+                                                    Timestamp continue_after = {0, 0});
 
 // Steps of start-up and exit that belong to subsystems; a null member skips its step.
 struct StartupHooks {

@@ -10,7 +10,11 @@
 
 void subsystems_install() {
     startup_hooks.resolver_init = hostc_init;
-    startup_hooks.ethers_read = hostc_read_ethers;
+    startup_hooks.ethers_read = [](const char* path) {
+        hostc_read_ethers(path);
+        // The alarm file was read first: alarms naming stations of the ethers file bind at once.
+        alarm_lookup_operands();
+    };
     startup_hooks.manufacturers_read = hostc_read_manufacturers;
     startup_hooks.resolver_start = hostc_start;
     startup_hooks.alarm_init = alarm_init;

@@ -24,6 +24,12 @@ public:
         }
     }
 
+    // Starts loading the slot where a look-up of the key begins, so that several independent
+    // look-ups wait on memory together.
+    void prefetch(uint64_t a, uint64_t b) const {
+        __builtin_prefetch(&slots_[mix(a, b) & (slots_.size() - 1)]);
+    }
+
     // Adds a key that is not yet present.
     void insert(uint64_t a, uint64_t b, void* value) {
         if ((count_ + 1) * 2 > slots_.size()) {

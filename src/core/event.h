@@ -51,6 +51,18 @@ public:
         return true;
     }
 
+    // Waits at most the given time; true when signalled.
+    bool wait_for(std::chrono::microseconds timeout) {
+        std::unique_lock<std::mutex> l(m_);
+        if (!cv_.wait_for(l, timeout, [this] { return signalled_; })) {
+            return false;
+        }
+        if (!manual_) {
+            signalled_ = false;
+        }
+        return true;
+    }
+
 private:
     std::mutex m_;
     std::condition_variable cv_;

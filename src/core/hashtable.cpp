@@ -1,4 +1,4 @@
-// Chained hash table: fixed 256 buckets, entries prepended, never removed.
+// Chained hash table: one chain while small, then 256 buckets; entries prepended, never removed.
 #include "core/hashtable.h"
 
 #include "core/hutil.h"
@@ -20,12 +20,63 @@ int32_t bucket_of(const HashTable* table, const void* key) {
 }
 
 HashEntry* find_entry(const HashTable* table, const void* key) {
-    for (HashEntry* e = table->buckets[bucket_of(table, key)]; e != nullptr; e = e->next) {
+    HashEntry* e = table->buckets != nullptr ? table->buckets[bucket_of(table, key)] : table->small;
+    for (; e != nullptr; e = e->next) {
         if (table->ops.compare(e->key, key) == 0) {
             return e;
         }
     }
     return nullptr;
+}
+
+// Moves the small chain into the 256 buckets. The chain is in visit order, so appending each
+// entry to its bucket keeps every bucket newest first.
+void make_buckets(HashTable* table) {
+    auto** buckets = static_cast<HashEntry**>(hutil_alloc(sizeof(HashEntry*) * HASHTABLE_BUCKETS));
+    HashEntry* tails[HASHTABLE_BUCKETS] = {};
+    for (HashEntry* e = table->small; e != nullptr;) {
+        HashEntry* next = e->next;
+        const int32_t b = bucket_of(table, e->key);
+        e->next = nullptr;
+        if (tails[b] == nullptr) {
+            buckets[b] = e;
+        } else {
+            tails[b]->next = e;
+        }
+        tails[b] = e;
+        table->occupied[b / 64] |= uint64_t{1} << (b % 64);
+        e = next;
+    }
+    table->small = nullptr;
+    table->buckets = buckets;
+}
+
+// Links a complete entry into its place: the front of its bucket, or in the small chain before
+// the first entry of the same or a later bucket.
+void link_entry(HashTable* table, HashEntry* entry, int32_t b) {
+    if (table->buckets == nullptr && table->count >= HASHTABLE_SMALL) {
+        make_buckets(table);
+    }
+    if (table->buckets != nullptr) {
+        entry->next = table->buckets[b];
+        table->buckets[b] = entry;
+        table->occupied[b / 64] |= uint64_t{1} << (b % 64);
+    } else {
+        HashEntry** at = &table->small;
+        while (*at != nullptr && bucket_of(table, (*at)->key) < b) {
+            at = &(*at)->next;
+        }
+        entry->next = *at;
+        *at = entry;
+    }
+    table->count++;
+}
+
+HashEntry* new_entry(HashTable* table, const void* key, void* value) {
+    auto* entry = static_cast<HashEntry*>(hutil_alloc(sizeof(HashEntry)));
+    entry->key = table->ops.key_copy ? table->ops.key_copy(key) : const_cast<void*>(key);
+    entry->value = value;
+    return entry;
 }
 
 int32_t insert(HashTable* table, const void* key, void* value, bool copy_value) {
@@ -42,15 +93,12 @@ int32_t insert(HashTable* table, const void* key, void* value, bool copy_value) 
         }
         return 1;
     }
-    auto* entry = static_cast<HashEntry*>(hutil_alloc(sizeof(HashEntry)));
-    entry->key = table->ops.key_copy ? table->ops.key_copy(key) : const_cast<void*>(key);
-    entry->value = (copy_value && table->ops.value_copy) ? table->ops.value_copy(value) : value;
-    int32_t b = bucket_of(table, key);
     // Complete the entry before linking it, so a reader of the chain sees old or new.
-    entry->next = table->buckets[b];
-    table->buckets[b] = entry;
-    table->occupied[b / 64] |= uint64_t{1} << (b % 64);
-    table->count++;
+    link_entry(
+        table,
+        new_entry(table, key,
+                  (copy_value && table->ops.value_copy) ? table->ops.value_copy(value) : value),
+        bucket_of(table, key));
     return 0;
 }
 
@@ -91,6 +139,37 @@ int32_t hashtable_insert(HashTable* table, const void* key, void* value) {
 
 int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value) {
     return insert(table, key, value, true);
+}
+
+void hashtable_insert_new(HashTable* table, const void* key, void* value) {
+    link_entry(table, new_entry(table, key, value), bucket_of(table, key));
+}
+
+void hashtable_prefetch(const HashTable* table, const void* key) {
+    if (table->buckets != nullptr) {
+        __builtin_prefetch(&table->buckets[bucket_of(table, key)], 1);
+    }
+}
+
+void hashtable_destroy(HashTable* table) {
+    if (table == nullptr) {
+        return;
+    }
+    auto free_chain = [](HashEntry* e) {
+        while (e != nullptr) {
+            HashEntry* next = e->next;
+            hutil_free(e);
+            e = next;
+        }
+    };
+    free_chain(table->small);
+    if (table->buckets != nullptr) {
+        for (int32_t b = 0; b < HASHTABLE_BUCKETS; ++b) {
+            free_chain(table->buckets[b]);
+        }
+        hutil_free(table->buckets);
+    }
+    hutil_free(table);
 }
 
 int32_t hashtable_lookup(const HashTable* table, const void* key, void** value) {

@@ -22,14 +22,20 @@ struct HashEntry {
     void* value;
 };
 
-enum : int32_t { HASHTABLE_BUCKETS = 256 };
+enum : int32_t {
+    HASHTABLE_BUCKETS = 256,
+    HASHTABLE_SMALL = 8, // entries kept in one chain before the buckets are made
+};
 
-// Invariant: every entry sits in bucket (hash(key) & 0xFF), newest first; count is the number of
-// entries. Entries are never removed; the table never resizes.
+// Invariant: the visit order is bucket (hash(key) & 0xFF) ascending, each bucket newest first;
+// count is the number of entries. Entries are never removed. A table of at most HASHTABLE_SMALL
+// entries keeps them in one chain, small, already in visit order, and buckets is null; the next
+// insert makes the 256 buckets (and the occupancy map) and moves the entries there, in order.
 struct HashTable {
     int32_t count;
     HashTableOps ops;
-    HashEntry* buckets[HASHTABLE_BUCKETS];
+    HashEntry* small;
+    HashEntry** buckets; // HASHTABLE_BUCKETS chains, or null while the table is small
     // One bit per non-empty bucket, so that a walk over a sparse table skips the empty ones.
     uint64_t occupied[HASHTABLE_BUCKETS / 64];
 };
@@ -49,6 +55,16 @@ int32_t hashtable_insert(HashTable* table, const void* key, void* value);
 // As hashtable_insert, but stores value_copy(value) and releases a replaced value.
 int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value);
 
+// As hashtable_insert for a key the caller knows is not in the table yet: skips the search.
+void hashtable_insert_new(HashTable* table, const void* key, void* value);
+
+// Starts loading the chain head an insert of key will read (a cache miss in a large table), so
+// that the caller's other work overlaps with it.
+void hashtable_prefetch(const HashTable* table, const void* key);
+
+// Frees the entries, the buckets and the table itself; keys and values are left alone.
+void hashtable_destroy(HashTable* table);
+
 // 1 and the stored value of the first equal key in its bucket; 0 and null otherwise.
 int32_t hashtable_lookup(const HashTable* table, const void* key, void** value);
 
@@ -61,6 +77,12 @@ void* hashtable_find_key(const HashTable* table, const void* key);
 // Calls f(stored key, stored value) for every entry, bucket 0 to 255, each bucket newest first;
 // f is any callable.
 template <class F> void hashtable_each(const HashTable* table, F&& f) {
+    if (table->buckets == nullptr) {
+        for (HashEntry* e = table->small; e != nullptr; e = e->next) {
+            f(e->key, e->value);
+        }
+        return;
+    }
     for (int32_t word = 0; word < HASHTABLE_BUCKETS / 64; ++word) {
         for (uint64_t bits = table->occupied[word]; bits != 0; bits &= bits - 1) {
             const int32_t b = word * 64 + std::countr_zero(bits);

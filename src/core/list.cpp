@@ -58,6 +58,19 @@ ListElement* list_insert_sorted(List* list, void* data,
     return e;
 }
 
+ListElement* list_insert_after(List* list, ListElement* element, void* data) {
+    if (element == nullptr) {
+        return list_prepend(list, data);
+    }
+    if (element == list->tail) {
+        return list_append(list, data);
+    }
+    ListElement* e = make_element(data, element->next);
+    element->next = e;
+    list->count++;
+    return e;
+}
+
 void* list_find(const List* list, const void* key, int32_t (*predicate)(const void*, const void*)) {
     for (ListElement* e = list->head; e != nullptr; e = e->next) {
         if (predicate(key, e->data) == 0) {

@@ -22,6 +22,9 @@ ListElement* list_prepend(List* list, void* data);
 // order(new data, element data) < 0 while the new data belongs after that element; the new
 // element goes before the first element where it is not, or at the tail.
 ListElement* list_insert_sorted(List* list, void* data, int32_t (*order)(const void*, const void*));
+// Adds data right after element, or at the head when element is null; the result is the new
+// element. element must belong to list.
+ListElement* list_insert_after(List* list, ListElement* element, void* data);
 // The data of the first element for which predicate(key, data) is 0; null when none.
 void* list_find(const List* list, const void* key, int32_t (*predicate)(const void*, const void*));
 // Unlinks and frees the first element holding data; returns the element that followed it.

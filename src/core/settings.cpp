@@ -29,6 +29,7 @@ void settings_set_defaults(Settings* s) {
         v = 150;
     }
     s->snaplen = 54;
+    s->capture_buffer = 64;
     for (auto& v : s->wnode) {
         v = 150;
     }

@@ -31,6 +31,7 @@ struct Settings {
     std::atomic<int32_t> show_manufacturers;
     std::atomic<int32_t> output[2];
     std::atomic<int32_t> snaplen;
+    std::atomic<int32_t> capture_buffer; // MiB of kernel buffer for a live adapter
     std::atomic<int32_t> wnode[5];
     std::atomic<int32_t> wnode_x, wnode_y;
     std::atomic<int32_t> wnet[6];

@@ -1,7 +1,7 @@
 // Differences of capture timestamps, with a borrow of one second where needed.
 #include "core/timer.h"
 
-uint32_t timer_usec_between(Timestamp from, Timestamp to) {
+uint64_t timer_usec_between(Timestamp from, Timestamp to) {
     if (timer_before(to, from)) {
         return 0;
     }
@@ -11,10 +11,10 @@ uint32_t timer_usec_between(Timestamp from, Timestamp to) {
         usec += 1000000;
         sec -= 1;
     }
-    return static_cast<uint32_t>(sec * 1000000 + usec);
+    return static_cast<uint64_t>(sec * 1000000 + usec);
 }
 
-uint32_t timer_msec_between(Timestamp from, Timestamp to) {
+uint64_t timer_msec_between(Timestamp from, Timestamp to) {
     if (timer_before(to, from)) {
         return 0;
     }
@@ -24,7 +24,7 @@ uint32_t timer_msec_between(Timestamp from, Timestamp to) {
         usec += 1000000;
         sec -= 1;
     }
-    return static_cast<uint32_t>(usec / 1000 + 1000 * sec);
+    return static_cast<uint64_t>(usec / 1000 + 1000 * sec);
 }
 
 std::atomic<int64_t> startup_time{0};

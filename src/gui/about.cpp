@@ -5,6 +5,8 @@
 #include "gui/dialog_units.h"
 #include "gui/start_web.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -26,6 +28,10 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("about2002"));
     setWindowTitle(QStringLiteral("About Trivalon"));
     setModal(true);
+    // A fixed-size dialog: no maximise button, no resizing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     DialogUnits du(font());
     setFixedSize(du.size(279, 188));
 
@@ -46,7 +52,15 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
 
     web_ = new QPushButton(QString::fromUtf8(kTrivalonWebAddress), this);
     web_->setObjectName(QStringLiteral("button2003"));
-    web_->setGeometry(du.rect(147, 165, 109, 15));
+    // The whole address shows: the button grows to its text, leftwards when the dialog's edge
+    // is near.
+    QRect web = du.rect(147, 165, 109, 15);
+    web.setWidth(std::max(web.width(), web_->sizeHint().width()));
+    const int right = width() - du.x(4);
+    if (web.right() > right) {
+        web.moveRight(right);
+    }
+    web_->setGeometry(web);
     connect(web_, &QPushButton::clicked, this, [] { start_web(kTrivalonWebAddress); });
 
     static_text(this, QStringLiteral("Trivalon V1.3.2"), du.rect(136, 135, 65, 8));

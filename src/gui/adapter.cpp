@@ -3,8 +3,11 @@
 
 #include "gui/dialog_units.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 AdapterDialog::AdapterDialog(QWidget* owner, const std::vector<Adapter>& adapters, int current)
@@ -24,13 +27,14 @@ AdapterDialog::AdapterDialog(QWidget* owner, const std::vector<Adapter>& adapter
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("Adapter"), QStringLiteral("Description")});
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    list_->setColumnWidth(0, 100);
-    list_->setColumnWidth(1, 300);
     for (const Adapter& a : adapters) {
-        list_->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{QString::fromLocal8Bit(a.name.c_str()),
-                                            QString::fromLocal8Bit(a.description.c_str())}));
+        auto* item = new QTreeWidgetItem(QStringList{
+            QString::fromLocal8Bit(a.name.c_str()), QString::fromLocal8Bit(a.description.c_str())});
+        item->setToolTip(0, item->text(0));
+        item->setToolTip(1, item->text(1));
+        list_->addTopLevelItem(item);
     }
+    fitColumns();
 
     use_ = new QPushButton(QStringLiteral("Use"), this);
     use_->setObjectName(QStringLiteral("button1"));
@@ -51,6 +55,18 @@ AdapterDialog::AdapterDialog(QWidget* owner, const std::vector<Adapter>& adapter
         item->setSelected(true);
     }
     list_->setFocus();
+}
+
+// The two columns share the list's width (less a vertical scroll bar), so no horizontal scroll
+// bar shows: "Adapter" as wide as its longest name, at least 100 pixels and at most half;
+// "Description" the rest. Longer texts are shortened, with the whole text as the row's tip.
+void AdapterDialog::fitColumns() {
+    const int room =
+        list_->width() - 2 * list_->frameWidth() - list_->verticalScrollBar()->sizeHint().width();
+    list_->resizeColumnToContents(0);
+    const int name = std::clamp(list_->columnWidth(0), std::min(100, room / 2), room / 2);
+    list_->setColumnWidth(0, name);
+    list_->setColumnWidth(1, std::max(0, room - name));
 }
 
 void AdapterDialog::use() {

@@ -22,6 +22,7 @@ public:
 
 private:
     void use();
+    void fitColumns();
 
     QTreeWidget* list_;
     QPushButton* use_;

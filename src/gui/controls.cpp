@@ -5,10 +5,12 @@
 #include "gui/fonts.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,16 @@ namespace {
 const char* const kLabels[SLIDER_COUNT] = {"Node Scale",     "Link Scale",   "Max Node Radius",
                                            "Max Link Width", "Node Timeout", "Link Timeout",
                                            "Font Scale"};
+
+const char* const kScales[SLIDER_COUNT] = {
+    "How much a node's circle grows with its traffic",
+    "How much a link's line widens with its traffic",
+    "The largest circle a node is drawn with",
+    "The widest line a link is drawn with, in pixels",
+    "How long a silent node stays on the map",
+    "How long a silent link stays on the map",
+    "The size of the map's labels",
+};
 
 int scaled(double v) {
     return static_cast<int>(std::floor(v * 100));
@@ -49,11 +61,49 @@ ControlsPanel::ControlsPanel(QWidget* map_window, QWidget* parent)
         connect(bar, &QScrollBar::actionTriggered, this, [this, i](int a) { onAction(i, a); });
         connect(bar, &QScrollBar::sliderReleased, this,
                 [this, i] { onAction(i, QAbstractSlider::SliderNoAction); });
+        connect(bar, &QScrollBar::sliderMoved, this, [this, i](int p) { showTip(i, p); });
         auto* label = new QLabel(QString::fromLatin1(kLabels[i]), this);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(font_);
         sliders_[i] = bar;
         labels_[i] = label;
+    }
+    for (int i = 0; i < SLIDER_COUNT; ++i) {
+        showTip(i, positions_[i]);
+    }
+}
+
+QString ControlsPanel::tipText(int id, int p, int link_timeout_position) {
+    QString value;
+    switch (id) {
+    case SLIDER_MAX_LINK_WIDTH:
+        value = QString::number(p);
+        break;
+    case SLIDER_NODE_TIMEOUT:
+        value = QStringLiteral("%1 s").arg(p);
+        if (p < link_timeout_position) {
+            value += QStringLiteral(" (%1 s in effect: never shorter than the link timeout)")
+                         .arg(link_timeout_position);
+        }
+        break;
+    case SLIDER_LINK_TIMEOUT:
+        value = QStringLiteral("%1 s").arg(p);
+        break;
+    default:
+        value = QString::number(p / 100.0, 'f', 2);
+        break;
+    }
+    return QStringLiteral("%1: %2\n%3")
+        .arg(QString::fromLatin1(kLabels[id]), value, QString::fromLatin1(kScales[id]));
+}
+
+void ControlsPanel::showTip(int id, int p) {
+    QScrollBar* bar = sliders_[id];
+    const QString tip = tipText(id, p, positions_[SLIDER_LINK_TIMEOUT]);
+    bar->setToolTip(tip);
+    labels_[id]->setToolTip(tip);
+    if (bar->isSliderDown() && bar->isVisible()) {
+        QToolTip::showText(QCursor::pos(), tip, bar);
     }
 }
 
@@ -102,6 +152,10 @@ void ControlsPanel::setPosition(int id, int p) {
     positions_[id] = p;
     sliders_[id]->setSliderPosition(p);
     sliders_[id]->update();
+    showTip(id, p);
+    if (id == SLIDER_LINK_TIMEOUT) {
+        showTip(SLIDER_NODE_TIMEOUT, positions_[SLIDER_NODE_TIMEOUT]);
+    }
     switch (id) {
     case SLIDER_NODE_SCALE:
         g_settings.node_scale = p / 100.0;

@@ -32,6 +32,8 @@ public:
     QScrollBar* slider(int id) const { return sliders_[id]; }
     QLabel* label(int id) const { return labels_[id]; }
     int position(int id) const { return positions_[id]; }
+    // The tip of slider id at position p: its value and what it scales.
+    static QString tipText(int id, int p, int link_timeout_position);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -39,6 +41,8 @@ protected:
 private:
     void onAction(int id, int action);
     void setPosition(int id, int p);
+    // The tip follows the position shown, also while the thumb is dragged.
+    void showTip(int id, int p);
 
     QWidget* map_;
     QFont font_;

@@ -121,6 +121,23 @@ void StatsText::updateFrom(Network* network, uint32_t passes) {
     draw();
 }
 
+// A value starts at its column whatever its length; one too long for the room left is drawn
+// narrower rather than cut (the trailing blanks that erase an older value do not count).
+void StatsText::drawValue(QPainter* p, const QFontMetrics& fm, int x, int baseline, int right,
+                          const QString& value) {
+    const int room = right - x - 2;
+    const int needed = fm.horizontalAdvance(value.trimmed());
+    if (needed <= room || room <= 0) {
+        p->drawText(x, baseline, value);
+        return;
+    }
+    p->save();
+    p->translate(x, baseline);
+    p->scale(static_cast<double>(room) / needed, 1.0);
+    p->drawText(0, 0, value.trimmed());
+    p->restore();
+}
+
 void StatsText::draw() {
     if (surface_.isNull()) {
         return;
@@ -144,7 +161,7 @@ void StatsText::draw() {
         p.drawText(QRect(0, y, half, line_), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip,
                    QString::fromLatin1(kLabels[i]));
         if (i < values_.size()) {
-            p.drawText(half + 5, y + ascent, values_[i]);
+            drawValue(&p, fm, half + 5, y + ascent, w, values_[i]);
         }
     }
     p.end();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 class QGroupBox;
+class QPainter;
 struct Network;
 
 enum : int32_t { STATS_UPDATE_EVENT = 1030 };
@@ -37,6 +39,8 @@ protected:
 
 private:
     void draw();
+    static void drawValue(QPainter* p, const QFontMetrics& fm, int x, int baseline, int right,
+                          const QString& value);
 
     QFont font_;
     int line_ = 0;

@@ -56,13 +56,30 @@ void gui_fill_context(StartupState* state, ShellContext* context) {
     context->adapters = state->adapters;
     context->replay = state->replay;
     context->capture = &state->control;
-    context->open_adapter = [state](int index) { return startup_open_adapter(state, index); };
+    // The chooser reopens a replayed file where the replay's clock stands.
+    context->open_adapter = [state](int index) {
+        return startup_open_adapter(state, index, current_capture_time);
+    };
     context->open_error = [state] {
         if (!state->open_error.empty()) {
             return state->open_error;
         }
         const std::string read_error = capture_read_error(&state->control);
         return read_error.empty() ? read_error : "Cannot read " + read_error;
+    };
+    context->open_file = [state](const std::string& path, std::string* error) {
+        std::unique_ptr<CaptureSource> source =
+            CaptureSource::open_file(path.c_str(), state->replay_options, error);
+        if (source != nullptr && !state->filter.empty() &&
+            !source->set_filter(state->filter, error)) {
+            source.reset();
+        }
+        if (source != nullptr) {
+            // The file replaces whatever failed to open before, and holds no adapter.
+            state->open_error.clear();
+            startup_guard_set_capture_fd(-1);
+        }
+        return source;
     };
     context->exit_sequence = [state](const std::function<void()>& windows) {
         g_destroy_windows = &windows;

@@ -6,11 +6,14 @@
 #include "model/net.h"
 
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -86,6 +89,18 @@ bool NetworkWindow::event(QEvent* e) {
     case FONT_SIZE_EVENT:
         fontChanged_ = true;
         return true;
+    case QEvent::ToolTip: {
+        // Hit-tested only when the pointer rests, against the last drawing's positions.
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString tip = stationToolTip(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
     case QEvent::ParentChange:
         // The top-level window may change: watch it for minimising.
         window()->installEventFilter(this);
@@ -106,6 +121,41 @@ bool NetworkWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void NetworkWindow::updateMinimised() {
     display_set_minimised(width() == 0 || height() == 0 || window()->isMinimized());
+}
+
+QString NetworkWindow::stationToolTip(const QPoint& pos) const {
+    const Node* node = display_node_at(pos.x(), pos.y());
+    if (node == nullptr) {
+        return {};
+    }
+    QStringList lines;
+    {
+        std::lock_guard<std::mutex> g(model_lock());
+        lines << QString::fromLocal8Bit(node->address_text);
+        if (node->name_text[0] != '\0') {
+            lines << QStringLiteral("Name: %1").arg(QString::fromLocal8Bit(node->name_text));
+        }
+        if (node->vendor_text[0] != '\0') {
+            lines << QStringLiteral("Manufacturer: %1")
+                         .arg(QString::fromLocal8Bit(node->vendor_text));
+        }
+    }
+    lines << QStringLiteral("Sent: %1 bytes, %2 frames")
+                 .arg(node->bytes_total.get())
+                 .arg(node->frames_total.get());
+    lines << QStringLiteral("Now: %1 bytes/s, %2 frames/s")
+                 .arg(node->bytes_second.get())
+                 .arg(node->frames_second.get());
+    return lines.join(QLatin1Char('\n'));
+}
+
+void NetworkWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (Node* node = display_node_at(p.x(), p.y())) {
+        emit stationDoubleClicked(node);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(e);
 }
 
 void NetworkWindow::resizeEvent(QResizeEvent* e) {

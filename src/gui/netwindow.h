@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class ZoomImage;
+struct Node;
+Q_DECLARE_OPAQUE_POINTER(Node*)
 
 // Private messages of the map windows (numbers after the first user message, 1024).
 enum : int {
@@ -51,11 +53,19 @@ public:
     void setZoomImage(ZoomImage* image);
     // Repaints when the capture thread has drawn since the last check (its timer calls it).
     void checkDrawn();
+    // The tooltip of the station drawn at pos (address, name, manufacturer, totals and rates);
+    // empty when no station is there.
+    QString stationToolTip(const QPoint& pos) const;
+
+signals:
+    // A station of the map was double-clicked.
+    void stationDoubleClicked(Node* node);
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -88,20 +90,57 @@ AlarmOutput::AlarmOutput(QWidget* parent) : QWidget(parent) {
     list_->setHeaderLabels({QStringLiteral("Alarm Condition"), QStringLiteral("Time")});
     list_->header()->setStretchLastSection(false);
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    list_->setColumnWidth(0, g_settings.output[0]);
-    list_->setColumnWidth(1, g_settings.output[1]);
+    // A stored width other than the default is one the user chose.
+    Settings defaults;
+    settings_set_defaults(&defaults);
+    for (int c = 0; c < 2; ++c) {
+        user_sized_[c] = g_settings.output[c] != defaults.output[c];
+        list_->setColumnWidth(c, g_settings.output[c]);
+    }
+    connect(list_->header(), &QHeaderView::sectionResized, this, [this](int c, int, int) {
+        if (!fitting_ && c >= 0 && c < 2) {
+            user_sized_[c] = true;
+        }
+    });
+    fitColumns();
     g_output = this;
     relay();
 }
 
 AlarmOutput::~AlarmOutput() {
-    g_settings.output[0] = list_->columnWidth(0);
-    g_settings.output[1] = list_->columnWidth(1);
+    for (int c = 0; c < 2; ++c) {
+        if (user_sized_[c]) {
+            g_settings.output[c] = list_->columnWidth(c);
+        }
+    }
 }
 
 void AlarmOutput::resizeEvent(QResizeEvent*) {
     list_->setGeometry(0, 0, width(), height());
+    fitColumns();
     list_->viewport()->update();
+}
+
+// "Time" gets room for its 24 characters and "Alarm Condition" the rest of the list's width
+// (with room for the vertical scroll bar), so no horizontal scroll bar shows.
+void AlarmOutput::fitColumns() {
+    fitting_ = true;
+    const QFontMetrics fm(list_->font());
+    // A cell's text has the focus frame's margin and a pixel on each side; a little more
+    // keeps the last character clear of the divider.
+    const int margin =
+        2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 4;
+    if (!user_sized_[1]) {
+        const int time = fm.horizontalAdvance(QStringLiteral("Wed May 28 00:00:00 2000")) + margin;
+        list_->setColumnWidth(1, std::max(time, static_cast<int>(g_settings.output[1])));
+    }
+    if (!user_sized_[0] && list_->width() > 0) {
+        const int room = list_->width() - 2 * list_->frameWidth() -
+                         list_->verticalScrollBar()->sizeHint().width() - list_->columnWidth(1);
+        const int least = fm.horizontalAdvance(QStringLiteral("Alarm Condition")) + margin;
+        list_->setColumnWidth(0, std::max(room, least));
+    }
+    fitting_ = false;
 }
 
 void AlarmOutput::addRow(const QString& notify, const QString& time) {

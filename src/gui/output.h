@@ -30,7 +30,13 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void fitColumns();
+
     QTreeWidget* list_;
+    // A column the user sized keeps its width and is stored at exit; the others are fitted
+    // to the window and its texts, and the stored width stays as it was.
+    bool user_sized_[2] = {false, false};
+    bool fitting_ = false;
 };
 
 // Called by the alarm thread for every firing (after the engine's beep): has the GUI thread

@@ -95,20 +95,18 @@ void ProtocolKey::layoutInner() {
     }
 }
 
-void ProtocolKey::setRow(int i, const QString& text, const QColor& colour) {
+void ProtocolKey::setRow(int i, const QString& text, const QColor& colour, const QString& tip) {
     colour_label(rows_[i], colour);
     texts_[i] = text;
+    rows_[i]->setToolTip(tip);
     elideRow(i);
 }
 
+// A description wider than the row is shortened with an ellipsis; the tip holds the whole text.
 void ProtocolKey::elideRow(int i) {
     const QString& text = texts_[i];
-    // A description wider than the row is shortened with an ellipsis; the whole text is its tip.
     const int room = std::max(0, rows_[i]->width());
-    const QString shown =
-        room > 0 ? QFontMetrics(font_).elidedText(text, Qt::ElideRight, room) : text;
-    rows_[i]->setText(shown);
-    rows_[i]->setToolTip(shown != text ? text : QString());
+    rows_[i]->setText(room > 0 ? QFontMetrics(font_).elidedText(text, Qt::ElideRight, room) : text);
 }
 
 void ProtocolKey::showFocus(const QString& name, const std::vector<KeyEntry>& entries,
@@ -116,9 +114,15 @@ void ProtocolKey::showFocus(const QString& name, const std::vector<KeyEntry>& en
     label_->setText(name);
     const int shown = std::min<int>(static_cast<int>(entries.size()), KEY_ROWS - 1);
     for (int i = 0; i < shown; ++i) {
-        setRow(i, entries[i].description, entries[i].colour);
+        const KeyEntry& e = entries[i];
+        QString tip = e.description;
+        if (!e.name.isEmpty()) {
+            tip += QStringLiteral("\nProtocol name: ") + e.name;
+        }
+        setRow(i, e.description, e.colour, tip);
     }
-    setRow(shown, QStringLiteral("Other"), other_colour);
+    setRow(shown, QStringLiteral("Other"), other_colour,
+           QStringLiteral("Other: links whose traffic no protocol of this focus accounts for"));
     for (int i = shown + 1; i < KEY_ROWS; ++i) {
         setRow(i, QString(), Qt::white);
     }

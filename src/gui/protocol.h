@@ -19,10 +19,12 @@ enum : int32_t {
     KEY_MENU_PROTOCOL_EDITOR = 500,
 };
 
-// One row of the key: a protocol's description in its palette colour.
+// One row of the key: a protocol's description in its palette colour, and the protocol's name
+// for the row's tip.
 struct KeyEntry {
     QString description;
     QColor colour;
+    QString name;
 };
 
 class ProtocolKey : public QWidget {
@@ -47,7 +49,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    void setRow(int i, const QString& text, const QColor& colour);
+    void setRow(int i, const QString& text, const QColor& colour, const QString& tip = QString());
     void elideRow(int i);
     void layoutInner();
 

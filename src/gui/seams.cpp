@@ -5,6 +5,7 @@
 #include "gui/focus_builder.h"
 #include "gui/netwindow.h"
 #include "gui/protocol.h"
+#include "gui/wnode.h"
 #include "gui/zoom.h"
 #include "map/cfocus.h"
 #include "map/logpal.h"
@@ -15,6 +16,8 @@
 QWidget* seam_create_map_window(QWidget* parent) {
     auto* w = new NetworkWindow(parent);
     w->setObjectName(QStringLiteral("netwindow"));
+    QObject::connect(w, &NetworkWindow::stationDoubleClicked, w,
+                     [](Node* node) { watch_node_open(node); });
     return w;
 }
 
@@ -35,7 +38,9 @@ void seam_show_current_focus(ProtocolKey* key) {
                 const auto* e = static_cast<const FocusEntry*>(data);
                 const QString text =
                     e->node != nullptr ? QString::fromLatin1(e->node->description) : QString();
-                entries.push_back({text, QColor::fromRgb(logpal_rgb(e->colour))});
+                const QString protocol =
+                    e->node != nullptr ? QString::fromLatin1(e->node->name) : QString();
+                entries.push_back({text, QColor::fromRgb(logpal_rgb(e->colour)), protocol});
             });
         }
     }

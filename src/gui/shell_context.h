@@ -23,6 +23,10 @@ struct ShellContext {
     // Opens adapter index as start-up does (snapshot length "snaplen", promiscuous, 600 ms);
     // null when the open fails.
     std::function<std::unique_ptr<CaptureSource>(int index)> open_adapter;
+    // Opens a capture file for File > Open Capture with the run's replay options; null with
+    // error set to libpcap's reason when it cannot be read. Empty: plain timed replay.
+    std::function<std::unique_ptr<CaptureSource>(const std::string& path, std::string* error)>
+        open_file;
     // Why the last open failed (for example missing capture permission); empty when it worked.
     std::function<std::string()> open_error;
     // The exit sequence; destroy_windows is called at the point where the windows go (after

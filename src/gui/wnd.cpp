@@ -8,14 +8,21 @@
 #include "gui/calarm.h"
 #include "gui/help.h"
 #include "gui/panel.h"
+#include "gui/popup.h"
 #include "gui/report_viewer.h"
 #include "gui/seams.h"
+#include "gui/topn_window.h"
+#include "gui/wnet.h"
 #include "model/net.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
@@ -45,6 +52,8 @@ QString menu_help_text(int id) {
         return QStringLiteral("Cumulative updates");
     case CMD_ABOUT:
         return QStringLiteral("About Trivalon95");
+    case CMD_OPEN_CAPTURE:
+        return QStringLiteral("Replay a capture file instead of the adapter");
     default:
         return QString();
     }
@@ -79,6 +88,7 @@ MainWindow::MainWindow(ShellContext* context, QWidget* parent)
     statusBar()->setSizeGripEnabled(true);
 
     client_ = new MainClient(this);
+    client_->setMinimumSize(SIDE_PANEL_WIDTH + MAP_MIN_WIDTH, CLIENT_MIN_HEIGHT);
     setCentralWidget(client_);
     map_ = seam_create_map_window(client_);
     panel_ = new SidePanel(map_, client_);
@@ -97,6 +107,7 @@ QMenu* MainWindow::addMenu(const QString& title, const QString& help) {
     connect(menu, &QMenu::hovered, this,
             [this](QAction* a) { status_->setText(menu_help_text(a->data().toInt())); });
     connect(menu, &QMenu::aboutToHide, this, [this] { status_->setText(QStringLiteral("Ready")); });
+    menu->installEventFilter(this);
     return menu;
 }
 
@@ -113,9 +124,10 @@ QAction* MainWindow::addItem(QMenu* menu, int id, const QString& text, bool chec
 
 void MainWindow::buildMenus() {
     QMenu* m = addMenu(QStringLiteral("&File"), QStringLiteral("File menu"));
+    addItem(m, CMD_OPEN_CAPTURE, QStringLiteral("&Open Capture…"))->setShortcut(QKeySequence::Open);
     addItem(m, CMD_CHOOSE_ADAPTER, QStringLiteral("Choose Adapter"));
     m->addSeparator();
-    addItem(m, CMD_QUIT, QStringLiteral("&Quit"));
+    addItem(m, CMD_QUIT, QStringLiteral("&Quit"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     m = addMenu(QStringLiteral("&Custom"), QStringLiteral("Filter menu"));
     addItem(m, CMD_PROTOCOL_FOCUS, QStringLiteral("Protocol Focus"));
@@ -148,7 +160,8 @@ void MainWindow::buildMenus() {
     m = addMenu(QStringLiteral("&Help"), QStringLiteral("Help menu"));
     addItem(m, CMD_ABOUT, QStringLiteral("&About"));
     m->addSeparator();
-    addItem(m, CMD_HELP_TOPICS, QStringLiteral("Help &Topics"));
+    addItem(m, CMD_HELP_TOPICS, QStringLiteral("Help &Topics"))
+        ->setShortcut(QKeySequence(Qt::Key_F1));
 
     // Windows of other subsystems: enabled once their work is installed.
     for (int id : {CMD_PROTOCOL_FOCUS, CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS,
@@ -156,6 +169,10 @@ void MainWindow::buildMenus() {
         actions_[id]->setEnabled(false);
     }
     setCommandHandler(CMD_EDIT_ALARMS, [this] { alarm_builder_show(this); });
+    setCommandHandler(CMD_HOST_LIST, [] { host_list_open(); });
+    setCommandHandler(CMD_TOP_HOSTS, [] { host_popup_show(); });
+    setCommandHandler(CMD_TOP_LINKS, [] { link_popup_show(); });
+    setCommandHandler(CMD_TOP_ALARMS, [] { alarm_popup_show(); });
     if (seam_focus_builder_available()) {
         setCommandHandler(CMD_PROTOCOL_FOCUS, [this] { seam_open_focus_builder(this); });
     }
@@ -184,6 +201,22 @@ bool MainWindow::event(QEvent* e) {
         return true;
     }
     return QMainWindow::event(e);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    // A menu highlights no disabled item or separator and so signals nothing for them: the
+    // pointer over one, inside the menu, leaves an empty help line rather than the last item's.
+    if (e->type() == QEvent::MouseMove) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+            QAction* a = menu->actionAt(at);
+            if (menu->rect().contains(at) &&
+                (a == nullptr || a->isSeparator() || !a->isEnabled())) {
+                status_->setText(QString());
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::layoutChildren() {
@@ -226,9 +259,13 @@ void MainWindow::setTitleForAdapter(int index) {
     }
     adapter_ = index;
     const Adapter& a = context_->adapters[index];
+    setTitle(a.name, a.description);
+}
+
+void MainWindow::setTitle(const std::string& name, const std::string& description) {
     char title[2048];
-    std::snprintf(title, sizeof title, "%s :    %s (%s)", "Trivalon", a.name.c_str(),
-                  a.description.c_str());
+    std::snprintf(title, sizeof title, "%s :    %s (%s)", "Trivalon", name.c_str(),
+                  description.c_str());
     setWindowTitle(QString::fromLocal8Bit(title));
 }
 
@@ -240,6 +277,9 @@ void MainWindow::command(int id) {
         switchAdapter(index);
         return;
     }
+    case CMD_OPEN_CAPTURE:
+        chooseCaptureFile();
+        return;
     case CMD_QUIT:
         close();
         return;
@@ -339,12 +379,59 @@ void MainWindow::switchAdapter(int index) {
         capture_replace_source(context_->capture, std::move(source));
     }
     showCaptureError();
+    setTitleForAdapter(index);
+    announceNetworkChange();
+}
+
+// The load chart plots the new current network and the list windows refill from it.
+void MainWindow::announceNetworkChange() {
     QEvent repoint(static_cast<QEvent::Type>(PANEL_REPOINT_LOAD));
     QCoreApplication::sendEvent(panel_, &repoint);
-    setTitleForAdapter(index);
+    popup_notify_network_changed();
     if (context_->network_changed) {
         context_->network_changed(net_current());
     }
+}
+
+void MainWindow::chooseCaptureFile() {
+    QFileDialog dialog(this, QStringLiteral("Open Capture"));
+    dialog.setObjectName(QStringLiteral("openCapture"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(
+        {QStringLiteral("Capture files (*.pcap *.pcapng *.cap)"), QStringLiteral("All files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    openCapture(dialog.selectedFiles().first());
+}
+
+bool MainWindow::openCapture(const QString& path) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    std::string error;
+    std::unique_ptr<CaptureSource> source =
+        context_->open_file ? context_->open_file(file, &error)
+                            : CaptureSource::open_file(file.c_str(), ReplayOptions{}, &error);
+    if (source == nullptr) {
+        const std::string text =
+            "Cannot open " + file + ": " + (error.empty() ? "unknown error" : error);
+        ui_message_box("Orvath Software", text.c_str(), MESSAGE_WARNING);
+        return false;
+    }
+    // As in an adapter switch: the capture thread idles while the current network changes,
+    // so none of the old source's frames land in the file's network. Each opening starts a
+    // network of its own, so the file's figures are the file's alone.
+    if (context_->capture != nullptr) {
+        capture_replace_source(context_->capture, nullptr);
+    }
+    net_set_current(net_create(file.c_str()));
+    if (context_->capture != nullptr) {
+        capture_replace_source(context_->capture, std::move(source));
+    }
+    showCaptureError();
+    setTitle(file, "capture file");
+    announceNetworkChange();
+    return true;
 }
 
 void MainWindow::showCaptureError() {
@@ -352,6 +439,24 @@ void MainWindow::showCaptureError() {
     capture_error_->setText(QString::fromLocal8Bit(error.c_str()));
     capture_error_->setToolTip(capture_error_->text());
     capture_error_->setVisible(!error.empty());
+}
+
+// Without a window manager, or with one that ignores the size hints, the window can still be
+// made smaller than its minimum: it grows back. A few times in a row at most, so a manager that
+// insists on its size is not fought without end.
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    const QSize least = minimumSize();
+    const bool small = e->size().width() < least.width() || e->size().height() < least.height();
+    if (!small || isMaximized() || isFullScreen()) {
+        undersize_fixes_ = 0;
+        return;
+    }
+    if (undersize_fixes_ < 3) {
+        ++undersize_fixes_;
+        QMetaObject::invokeMethod(
+            this, [this] { resize(size().expandedTo(minimumSize())); }, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -370,6 +475,7 @@ void MainWindow::runExitSequence() {
     // the map window until it is destroyed.
     auto destroy_windows = [this] {
         report_viewer_shutdown();
+        popup_close_all(); // list windows store their column widths as they go
         delete panel_;
         panel_ = nullptr;
         delete map_;

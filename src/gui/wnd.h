@@ -36,9 +36,15 @@ enum : int32_t {
     CMD_STATS_REPORT = 175,
     CMD_HELP_TOPICS = 186,
     CMD_CHOOSE_ADAPTER = 202,
+    CMD_OPEN_CAPTURE = 203, // File ▸ Open Capture…: a capture file replaces the source
 };
 
-enum : int32_t { SIDE_PANEL_WIDTH = 320 };
+enum : int32_t {
+    SIDE_PANEL_WIDTH = 320,
+    // The smallest client area: the side panel beside a map that still shows its ring.
+    MAP_MIN_WIDTH = 320,
+    CLIENT_MIN_HEIGHT = 400,
+};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -59,6 +65,10 @@ public:
     void setCommandHandler(int id, std::function<void()> handler);
     // The switch after the adapter chooser returned index.
     void switchAdapter(int index);
+    // Replays the capture file at path in a new network, through the same switch as the
+    // adapter chooser. A file that cannot be opened is reported with libpcap's reason and the
+    // current source stays. True when the file replaced the source.
+    bool openCapture(const QString& path);
 
     QAction* action(int id) const;
     QLabel* statusLabel() const { return status_; }
@@ -72,7 +82,9 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildMenus();
@@ -80,6 +92,9 @@ private:
     QAction* addItem(QMenu* menu, int id, const QString& text, bool checkable = false);
     void layoutChildren();
     void setChecks(int on, int off);
+    void setTitle(const std::string& name, const std::string& description);
+    void chooseCaptureFile();
+    void announceNetworkChange();
     void runExitSequence();
     void showHelp();
 
@@ -94,6 +109,7 @@ private:
     std::map<int, std::function<void()>> handlers_;
     int adapter_ = 0;
     bool exited_ = false;
+    int undersize_fixes_ = 0; // growths back to the minimum in a row
 
     friend class MainClient;
 };

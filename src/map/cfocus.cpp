@@ -332,15 +332,14 @@ void cfocus_dump_at_exit(const char* path) {
 int32_t cfocus_link_colour(const Link* link) {
     std::lock_guard<std::mutex> g(focus_lock());
     if (current_focus == nullptr || current_focus->entries == nullptr || link == nullptr ||
-        link->protocol_table == nullptr) {
+        link->protocol_stats == nullptr) {
         return -1;
     }
     uint64_t best = 0;
     int32_t result = -1;
     for (ListElement* e = current_focus->entries->head; e != nullptr; e = e->next) {
         const auto* entry = static_cast<const FocusEntry*>(e->data);
-        const auto* stat =
-            static_cast<const LinkProtocolStat*>(hashtable_get(link->protocol_table, entry->node));
+        const LinkProtocolStat* stat = linkstat_find(link, entry->node);
         if (stat != nullptr && stat->bytes > best) {
             best = stat->bytes;
             result = entry->colour;

@@ -39,6 +39,20 @@ struct Stroke {
 std::vector<Link*> link_walk;
 std::vector<Stroke> strokes;
 
+// Where the last drawing put each drawn node, in world units, and the view it was drawn with:
+// what pointing at the map hit-tests against. Display mutex.
+struct DrawnNode {
+    Node* node;
+    double x, y, radius;
+};
+struct LastDrawing {
+    std::vector<DrawnNode> nodes;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    int32_t width = 0, height = 0;
+};
+LastDrawing last_drawing;
+constexpr double HIT_MIN_PIXELS = 4;
+
 double settings_value(const std::atomic<double>& v) {
     return v.load(std::memory_order_relaxed);
 }
@@ -154,6 +168,11 @@ void display_draw(Network* network) {
 
     draw::color(0);
     draw::clear();
+    last_drawing.nodes.clear();
+    draw::get_ortho2(&last_drawing.left, &last_drawing.right, &last_drawing.bottom,
+                     &last_drawing.top);
+    last_drawing.width = draw::width();
+    last_drawing.height = draw::height();
 
     // Node pass: every node gets its place on the ring; active ones (or all) are drawn.
     draw::htextsize(label_size, label_size);
@@ -175,6 +194,7 @@ void display_draw(Network* network) {
         const double gap = bytes ? 0.803 : 0.82;
         const double radius = std::min(term, max_radius);
         draw::circf(x, y, radius);
+        last_drawing.nodes.push_back(DrawnNode{node, x, y, radius});
         if (!thumbnail.isNull()) {
             thumbnail_circle(x, y, radius);
         }
@@ -270,6 +290,31 @@ void display_draw_locked(Network* network) {
     }
     display_draw(network);
     drawings.fetch_add(1, std::memory_order_release);
+}
+
+Node* display_node_at(int32_t px, int32_t py) {
+    std::lock_guard<std::mutex> g(display_mutex());
+    const LastDrawing& d = last_drawing;
+    if (d.width <= 0 || d.height <= 0 || d.right == d.left || d.top == d.bottom) {
+        return nullptr;
+    }
+    // The pixel's centre in world units, and the smallest radius that still counts as a hit.
+    const double sx = d.width / (d.right - d.left);
+    const double sy = d.height / (d.top - d.bottom);
+    const double wx = d.left + (px + 0.5) / sx;
+    const double wy = d.top - (py + 0.5) / sy;
+    const double least = HIT_MIN_PIXELS / std::min(std::abs(sx), std::abs(sy));
+    Node* best = nullptr;
+    double best_distance = 0;
+    for (const DrawnNode& n : d.nodes) {
+        const double r = std::max(n.radius, least);
+        const double distance = std::hypot(wx - n.x, wy - n.y);
+        if (distance <= r && (best == nullptr || distance < best_distance)) {
+            best = n.node;
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 uint64_t display_drawings() {

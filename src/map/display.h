@@ -6,6 +6,7 @@
 #include <mutex>
 
 struct Network;
+struct Node;
 
 // Drawing layer. One off-screen map per process; every call that draws or changes the view
 // runs with the display mutex held (the capture thread's drawing, the network window's repaint
@@ -106,6 +107,11 @@ struct ThumbRect {
     int32_t left, top, right, bottom;
 };
 ThumbRect display_thumbnail_circle(double x, double y, double r, int32_t width, int32_t height);
+
+// The station drawn at pixel (x, y) of the drawing area by the last drawing: the one whose circle
+// (at least a few pixels across) holds the pixel, the nearest when several do; null when none.
+// Takes the display mutex.
+Node* display_node_at(int32_t x, int32_t y);
 
 // How many drawings the capture cycle has finished: the network window repaints when it grows
 // (a poll from the user-interface thread, so no window is touched from the capture thread).

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 int64_t capture_wall_clock_us() {
     using namespace std::chrono;
@@ -52,13 +51,32 @@ CaptureSource::~CaptureSource() {
 }
 
 std::unique_ptr<CaptureSource> CaptureSource::open_live(const char* name, int snaplen,
-                                                        std::string* error) {
+                                                        std::string* error, int buffer_bytes) {
     char errbuf[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* h = pcap_open_live(name, snaplen, 1, CAPTURE_TIMEOUT_MS, errbuf);
+    pcap_t* h = pcap_create(name, errbuf);
     if (h == nullptr) {
         if (error) {
             *error = errbuf;
         }
+        return nullptr;
+    }
+    pcap_set_snaplen(h, snaplen);
+    pcap_set_promisc(h, 1);
+    pcap_set_timeout(h, CAPTURE_TIMEOUT_MS);
+    pcap_set_immediate_mode(h, 0);
+    if (buffer_bytes > 0) {
+        pcap_set_buffer_size(h, buffer_bytes);
+    }
+    const int status = pcap_activate(h);
+    if (status < 0) { // warnings (status > 0) leave a working handle
+        if (error) {
+            const std::string reason = pcap_geterr(h);
+            *error = status == PCAP_ERROR && !reason.empty() ? reason
+                     : reason.empty() ? std::string(name) + ": " + pcap_statustostr(status)
+                                      : std::string(name) + ": " + pcap_statustostr(status) + " (" +
+                                            reason + ")";
+        }
+        pcap_close(h);
         return nullptr;
     }
     std::unique_ptr<CaptureSource> s(new CaptureSource());
@@ -92,6 +110,11 @@ CaptureSource::open_file(const char* path, const ReplayOptions& options, std::st
         }
         return nullptr;
     }
+    if (s->options_.continue_after_us != 0) {
+        s->next_base_us_ = s->options_.continue_after_us + 1000;
+        s->round_start_pending_ = true;
+        s->last_us_ = s->options_.continue_after_us;
+    }
     return s;
 }
 
@@ -123,7 +146,9 @@ int CaptureSource::dispatch(int max, pcap_handler handler, u_char* user) {
 }
 
 void CaptureSource::interrupt() {
-    if (!file_ && handle_ != nullptr) {
+    if (file_) {
+        interrupted_.set();
+    } else if (handle_ != nullptr) {
         pcap_breakloop(handle_);
     }
 }
@@ -219,10 +244,12 @@ int CaptureSource::dispatch_file(int max, pcap_handler handler, u_char* user) {
                 }
                 const int64_t limit = call_start + CAPTURE_TIMEOUT_MS * 1000;
                 if (due > limit) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(limit - now));
+                    interrupted_.wait_for(std::chrono::microseconds(limit - now));
                     return 0;
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+                if (interrupted_.wait_for(std::chrono::microseconds(due - now))) {
+                    return 0; // a stop or a replacement is waiting
+                }
             }
         }
         pending_ = false;

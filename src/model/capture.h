@@ -1,6 +1,8 @@
 // Sources of frames for the capture thread: a live adapter or a capture file replayed.
 #pragma once
 
+#include "core/event.h"
+
 #include <pcap/pcap.h>
 
 #include <cstdint>
@@ -11,11 +13,15 @@ struct ReplayOptions {
     bool fast = false;  // deliver as fast as possible, 255 frames per call
     double speed = 1.0; // pacing factor against the frames' own timestamps
     bool loop = false;  // start again at the end, shifting time forward
+    // When not 0: a capture time (µs) already shown; the replay continues from there as a
+    // loop's next round does, its first frame one millisecond later.
+    int64_t continue_after_us = 0;
 };
 
 enum : int32_t {
     CAPTURE_BATCH = 255,
     CAPTURE_TIMEOUT_MS = 600,
+    CAPTURE_BUFFER_DEFAULT = 64 << 20,
     CAPTURE_ENDED = -2, // dispatch result: a file source has no more frames
 };
 
@@ -26,10 +32,13 @@ enum : int64_t { REPLAY_GAP_MAX_US = 10000000, REPLAY_GAP_US = 1000000 };
 // Owns one pcap handle; move-only. Used by the capture thread alone once handed to it.
 class CaptureSource {
 public:
-    // Opens an adapter in promiscuous mode with the given snapshot length and a 600 ms read
-    // time-out. On failure returns null and sets error to libpcap's reason.
+    // Opens an adapter in promiscuous mode with the given snapshot length, a kernel buffer of
+    // buffer_bytes (frames wait there while the capture thread is busy, so a burst of new
+    // stations costs no frames) and a 600 ms read time-out; frames are delivered in batches
+    // (immediate mode off). On failure returns null and sets error to libpcap's reason.
     static std::unique_ptr<CaptureSource> open_live(const char* name, int snaplen,
-                                                    std::string* error);
+                                                    std::string* error,
+                                                    int buffer_bytes = CAPTURE_BUFFER_DEFAULT);
     // Opens a pcap or pcapng file. On failure (unreadable, or not Ethernet) returns null and
     // sets error to a reason.
     static std::unique_ptr<CaptureSource> open_file(const char* path, const ReplayOptions& options,
@@ -44,9 +53,10 @@ public:
     // Frames dropped so far; false when the library cannot say.
     bool dropped(uint32_t* count);
     bool is_file() const { return file_; }
-    // Makes a live source's dispatch, running now or next, return at once (with 0 frames), so
-    // the capture thread can be stopped on a quiet segment. Safe from any thread while the
-    // source exists; does nothing for a file.
+    // Makes the dispatch running now or the next one return at once (a live source with 0
+    // frames; a file cuts its wait for the next frame's time short), so the capture thread can
+    // be stopped or given another source without waiting out a quiet moment. Safe from any
+    // thread while the source exists.
     void interrupt();
     int datalink() const;
     // Why a replayed file could not be read to its end ("PATH: frame N: libpcap's reason"),
@@ -64,6 +74,8 @@ private:
     bool reopen();
 
     pcap_t* handle_ = nullptr;
+    // Set by interrupt: ends a file's wait for its next frame's time.
+    Event interrupted_{false};
     // The stdio buffer of a replayed file's stream; outlives the handle that reads through it.
     std::unique_ptr<char[]> buffer_;
     bool file_ = false;

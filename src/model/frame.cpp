@@ -8,13 +8,25 @@ ClassifyFn frame_classifier = nullptr;
 
 namespace {
 
-Node* intake_node(Network* network, const NetAddr* address) {
-    Node* node = node_find(network, address);
+// ranking_raise for a record ranked below the top whose byte count has passed the one above it:
+// otherwise ranking_raise would change nothing (the host and link rankings order by
+// bytes_total), and this test spares it the calls through the ranking's functions.
+template <class Record> void raise(Ranking* ranking, Record* r) {
+    const int32_t p = r->rank_index;
+    if (p > 0 && p < ranking->count &&
+        static_cast<const Record*>(ranking->slots[p - 1])->bytes_total < r->bytes_total) {
+        ranking_raise(ranking, r);
+    }
+}
+
+// known: the node found before, or null to look it up now.
+Node* intake_node(Network* network, const NetAddr* address, Node* known) {
+    Node* node = known != nullptr ? known : node_find(network, address);
     if (node == nullptr) {
         node = node_create(network, address);
         ranking_insert(network->host_ranking, node);
     } else {
-        ranking_raise(network->host_ranking, node);
+        raise(network->host_ranking, node);
     }
     return node;
 }
@@ -26,6 +38,12 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
     if (caplen < FRAME_ADDRESS_BYTES) {
         return {nullptr, nullptr};
     }
+    // The look-ups below depend on each other only through the source node: start loading the
+    // index slots of both addresses at once, and classify the frame while they load.
+    const uint64_t source_key = AddrIndex::key6(bytes + 6);
+    const uint64_t destination_key = AddrIndex::key6(bytes);
+    network->node_index.prefetch(source_key, 0);
+    network->node_index.prefetch(destination_key, 0);
     const ProtocolNode* const* path =
         frame_classifier ? frame_classifier(bytes, caplen, length) : nullptr;
 
@@ -35,31 +53,41 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
     netaddr_set_ether(&source_addr, type, bytes + 6);
     netaddr_set_ether(&destination_addr, type, bytes);
 
+    // Both nodes (usually known) and the link's index slot start loading together too.
+    Node* const known_source = node_find(network, &source_addr);
+    Node* const known_destination = node_find(network, &destination_addr);
+    if (known_source != nullptr) {
+        __builtin_prefetch(known_source);
+        network->link_index.prefetch(reinterpret_cast<uintptr_t>(known_source), destination_key);
+    }
+    if (known_destination != nullptr) {
+        __builtin_prefetch(known_destination);
+    }
+
     const Timestamp now = current_capture_time;
     Node* source;
     Node* destination;
     Link* link;
     {
         std::lock_guard<std::mutex> g(network->ranking_lock);
-        source = intake_node(network, &source_addr);
-        destination = intake_node(network, &destination_addr);
+        source = intake_node(network, &source_addr, known_source);
+        // A new source may be its own destination: look that up again after making it.
+        destination = intake_node(network, &destination_addr, known_destination);
         link = link_find(source, &destination_addr);
         if (link == nullptr) {
             link = link_create(source, destination);
             ranking_insert(network->link_ranking, link);
         } else {
-            ranking_raise(network->link_ranking, link);
+            raise(network->link_ranking, link);
         }
     }
-    source->frames_total.add(1);
-    source->bytes_total.add(length);
-    source->active = 1;
-    source->last_seen = now;
+    const uint64_t cycle = network->cycles + 1;
+    source->named_cycle = cycle;
+    destination->named_cycle = cycle;
+    link->named_cycle = cycle;
+    traffic_count(source, length, now);
     destination->active = 1;
-    link->frames_total.add(1);
-    link->bytes_total.add(length);
-    link->active = 1;
-    link->last_seen = now;
+    traffic_count(link, length, now);
     net_touch_node(network, source);
     net_touch_node(network, destination);
     net_touch_link(network, link);

@@ -4,29 +4,15 @@
 
 #include "core/hutil.h"
 
-#include <limits>
-
 namespace {
-uint64_t value(const void* e) {
-    return e ? static_cast<const Node*>(e)->bytes_total.get()
-             : std::numeric_limits<uint64_t>::max();
+uint64_t bytes_sent(const Node* node) {
+    return node->bytes_total.get();
 }
-int32_t compare(const void* a, const void* b) {
-    return topn_compare_values(value(a), value(b));
-}
-int32_t get_index(const void* e) {
-    return e ? static_cast<const Node*>(e)->rank_index.get() : -1;
-}
-void set_index(void* e, int32_t p) {
-    if (e) {
-        static_cast<Node*>(e)->rank_index = p;
-    }
-}
-char* label(const void* e) {
-    return hutil_strdup(node_label(static_cast<const Node*>(e)));
+char* label(const Node* node) {
+    return hutil_strdup(node_label(node));
 }
 } // namespace
 
 Ranking* host_topn_create() {
-    return ranking_create(compare, get_index, set_index, label, value);
+    return topn_create_for<Node, bytes_sent, label>();
 }

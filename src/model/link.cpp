@@ -22,9 +22,8 @@ Link* link_find(Node* node, const NetAddr* destination) {
 }
 
 Link* link_create(Node* source, Node* destination) {
+    hashtable_prefetch(source->links, &destination->address);
     auto* link = new Link{};
-    link->protocol_table =
-        hashtable_create(hashtable_reference_hash, hashtable_reference_compare, nullptr, nullptr);
     link->colour = 0;
     link->active = 1;
     link->rank_index = -1;
@@ -36,6 +35,6 @@ Link* link_create(Node* source, Node* destination) {
                                            AddrIndex::key6(destination->address.bytes), link);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert(source->links, &destination->address, link);
+    hashtable_insert_new(source->links, &destination->address, link);
     return link;
 }

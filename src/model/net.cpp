@@ -110,7 +110,7 @@ void net_touch_link(Network* network, Link* link) {
 namespace {
 
 bool within(Timestamp last_seen, Timestamp now, int32_t timeout_seconds) {
-    return timer_msec_between(last_seen, now) < static_cast<uint32_t>(timeout_seconds) * 1000u;
+    return timer_msec_between(last_seen, now) < static_cast<uint64_t>(timeout_seconds) * 1000u;
 }
 
 bool at_rest(const RateAverage& a) {
@@ -154,6 +154,20 @@ void net_sample_link(Network* network, Link* link) {
 // every cycle's sample equals the current count: a cycle only has to be counted.
 void net_update_cycle(Network* network) {
     network->cycles++;
+    network->cycle_time = current_capture_time;
+}
+
+bool node_named_this_cycle(const Node* node) {
+    return node->named_cycle == node->network->cycles + 1;
+}
+
+bool link_active_this_cycle(const Link* link) {
+    const Network* network = link->source->network;
+    if (link->named_cycle == network->cycles + 1) {
+        return true;
+    }
+    return network->cycles > 0 &&
+           within(link->last_seen, network->cycle_time, g_settings.link_timeout);
 }
 
 // Settles only the records in the ageing set; a record leaves the set once its averages are

@@ -10,6 +10,7 @@
 #include "core/timer.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -54,7 +55,8 @@ struct FrameRing {
 enum : uint32_t { FRAME_RING_INITIAL = 5000 };
 
 // Per-link protocol statistics: a tree mirroring the protocol tree along the paths the link's
-// frames took. Siblings stand in the order their protocols were first seen.
+// frames took. Siblings stand in the order their protocols were first seen. A node never moves
+// once made.
 struct LinkProtocolStat {
     LinkProtocolStat* next;
     LinkProtocolStat* child;
@@ -63,10 +65,17 @@ struct LinkProtocolStat {
     Relaxed<uint64_t> frames;
 };
 
+struct LinkProtocolChunk; // a block of a link's statistics nodes (model/linkstat.cpp)
+struct LinkProtocolRoute; // one path already seen on a link, as its statistics nodes
+
+// The link's statistics node of protocol, or null; where the protocol sits at more than one
+// place of the link's tree, the one made last.
+const LinkProtocolStat* linkstat_find(const Link* link, const ProtocolNode* protocol);
+
 // Fields touched by every frame come first, in one cache line.
-struct alignas(64) Link {
-    Node* source;
-    Node* destination;
+// The traffic counters a station and a link both keep, in one cache line at the start of either
+// record (every frame touches them). Counters and flags are written by the capture thread only.
+struct Traffic {
     Relaxed<uint64_t> frames_total;
     Relaxed<uint64_t> bytes_total;
     Relaxed<uint64_t> bytes_second;
@@ -78,26 +87,48 @@ struct alignas(64) Link {
     // of ageing cycles already sampled into the rate averages.
     bool hot;
     uint64_t sampled_cycles;
+    // The cycle (network cycles + 1) whose delivery last named the station (as source or
+    // destination) or crossed the link (capture thread).
+    uint64_t named_cycle;
+};
+
+// A frame of length bytes at time, into the totals.
+inline void traffic_count(Traffic* t, uint32_t length, Timestamp time) {
+    t->frames_total.add(1);
+    t->bytes_total.add(length);
+    t->active = 1;
+    t->last_seen = time;
+}
+// A frame of length bytes entering the last second, and leaving it.
+inline void traffic_second_add(Traffic* t, uint32_t length) {
+    t->frames_second.add(1);
+    t->bytes_second.add(length);
+}
+inline void traffic_second_sub(Traffic* t, uint32_t length) {
+    t->frames_second.sub(1);
+    t->bytes_second.sub(length);
+}
+
+struct alignas(64) Link : Traffic {
+    Node* source;
+    Node* destination;
     LinkProtocolStat* protocol_stats; // walk under the model lock
-    HashTable* protocol_table;        // ProtocolNode -> LinkProtocolStat
-    Relaxed<int32_t> colour;          // palette slot, -1 for none
+    // The tree's nodes sit in a few blocks, newest block first; the paths the link's frames
+    // took are kept as their counters, so a frame adds to them without walking sibling lists
+    // (capture thread only).
+    LinkProtocolChunk* protocol_chunks;
+    LinkProtocolRoute* protocol_routes;
+    uint32_t protocol_route_count;
+    uint32_t protocol_route_capacity;
+    Relaxed<int32_t> colour; // palette slot, -1 for none
     RateAverage frame_rate;
     RateAverage byte_rate;
 };
 
 // Fields touched by every frame come first, in one cache line.
-struct alignas(64) Node {
+struct alignas(64) Node : Traffic {
     Network* network;
     HashTable* links; // destination NetAddr -> Link; walk under the model lock
-    Relaxed<uint64_t> frames_total;
-    Relaxed<uint64_t> bytes_total;
-    Relaxed<uint64_t> bytes_second;
-    Relaxed<Timestamp> last_seen;
-    Relaxed<uint32_t> frames_second;
-    Relaxed<int32_t> active;
-    Relaxed<int32_t> rank_index;
-    bool hot; // ageing bookkeeping, as in Link
-    uint64_t sampled_cycles;
     RateAverage frame_rate;
     RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null
@@ -133,10 +164,17 @@ struct Network {
     // Ageing: cycles counted so far, and the working set of records whose averages or
     // activity may still change (capture thread only).
     uint64_t cycles = 0;
+    // The current capture time when the last cycle ended (capture thread).
+    Timestamp cycle_time{};
     // Per-frame look-up indexes of nodes (by address) and links (by source node and
     // destination address), capture thread only; the tables above stay authoritative.
     AddrIndex node_index;
     AddrIndex link_index;
+    // Ordered index of the node list: each Ethernet station's 48-bit address value to its list
+    // element, so a new node finds its place in O(log n). Walks of the list are used instead
+    // once the network holds a node of another address type (they compare by their own type).
+    std::map<uint64_t, ListElement*> node_order;
+    bool node_order_walk = false;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};
@@ -180,6 +218,13 @@ void net_age_settle(Network* network);
 void net_sample_node(Network* network, Node* node);
 void net_sample_link(Network* network, Link* link);
 void net_recolour_links(Network* network);
+// Whether the delivery of the cycle now running named the node (as source or destination):
+// what its active flag holds at that point when every cycle ages the records and draws the map.
+bool node_named_this_cycle(const Node* node);
+// Whether the link counts as active in the cycle now running: crossed by its delivery, or
+// younger than the link timeout when the previous cycle ended. Independent of when the
+// records were last settled or drawn.
+bool link_active_this_cycle(const Link* link);
 
 Node* node_find(Network* network, const NetAddr* address);
 Node* node_create(Network* network, const NetAddr* address);

@@ -88,8 +88,9 @@ void capture_thread(CaptureControl* c) {
         }
         if (rc == CAPTURE_ENDED) {
             c->ended.set();
-            // An exhausted file behaves like a quiet segment: wait out the read time-out.
-            c->stop.wait_for(CAPTURE_TIMEOUT_MS);
+            // An exhausted file behaves like a quiet segment: wait out the read time-out, or
+            // less when a stop or a replacement source wakes the thread.
+            c->wake.wait_for(CAPTURE_TIMEOUT_MS);
         }
     }
     // Close the handle here, in the thread that used it.
@@ -148,6 +149,7 @@ void capture_replace_source(CaptureControl* c, std::unique_ptr<CaptureSource> so
         return;
     }
     interrupt_source(c);
+    c->wake.set();
     c->request_done.wait();
 }
 

@@ -37,7 +37,26 @@ float text_extent(const char* text) {
 }
 } // namespace
 
+namespace {
+// Puts node into the node list in ascending address order.
+void insert_in_order(Network* network, Node* node) {
+    if (!indexed(&node->address)) {
+        network->node_order_walk = true;
+    }
+    if (network->node_order_walk) {
+        list_insert_sorted(network->node_list, node, node_address_order);
+        return;
+    }
+    const uint64_t key = AddrIndex::key6(node->address.bytes);
+    auto next = network->node_order.lower_bound(key);
+    ListElement* before = next == network->node_order.begin() ? nullptr : std::prev(next)->second;
+    network->node_order.emplace_hint(next, key,
+                                     list_insert_after(network->node_list, before, node));
+}
+} // namespace
+
 Node* node_create(Network* network, const NetAddr* address) {
+    hashtable_prefetch(network->nodes, address);
     auto* node = new Node{};
     node->network = network;
     node->sampled_cycles = network->cycles; // earlier cycles never saw it
@@ -76,8 +95,8 @@ Node* node_create(Network* network, const NetAddr* address) {
         network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert(network->nodes, &node->address, node);
-    list_insert_sorted(network->node_list, node, node_address_order);
+    hashtable_insert_new(network->nodes, &node->address, node);
+    insert_in_order(network, node);
     network->node_count.add(1);
     return node;
 }

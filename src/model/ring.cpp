@@ -31,6 +31,15 @@ uint32_t ring_size(const Network* network) {
 
 void ring_add(Network* network, Node* source, Link* link, uint32_t length, Timestamp time) {
     FrameRing& r = network->ring;
+    // Capture time that went back more than a second (a file replayed again, a clock stepped
+    // back) would count every later frame as age 0 against the old ones for as long as the
+    // gap: the old second is taken back first, so the figures restart from this frame.
+    if (r.head != r.tail) {
+        const Timestamp newest = r.entries[(r.head + capacity(r) - 1) % capacity(r)].time;
+        if (timer_usec_between(time, newest) > 1000000u) {
+            ring_expire(network, newest, true);
+        }
+    }
     if ((r.head + 1) % capacity(r) == r.tail) {
         grow(r);
     }
@@ -40,70 +49,27 @@ void ring_add(Network* network, Node* source, Link* link, uint32_t length, Times
     net_sample_link(network, link);
     network->frames_second.add(1);
     network->bytes_second.add(length);
-    source->frames_second.add(1);
-    source->bytes_second.add(length);
+    traffic_second_add(source, length);
     source->last_seen = time;
-    link->frames_second.add(1);
-    link->bytes_second.add(length);
+    traffic_second_add(link, length);
     link->last_seen = time;
     r.head = (r.head + 1) % capacity(r);
     ring_expire(network, time);
 }
 
-void ring_expire(Network* network, Timestamp now) {
+void ring_expire(Network* network, Timestamp now, bool all) {
     FrameRing& r = network->ring;
     const uint32_t n = capacity(r);
     uint32_t i = r.tail;
-    while (i != r.head && timer_usec_between(r.entries[i].time, now) > 1000000u) {
+    while (i != r.head && (all || timer_usec_between(r.entries[i].time, now) > 1000000u)) {
         const FrameEntry& e = r.entries[i];
         net_sample_node(network, e.source);
         net_sample_link(network, e.link);
         network->frames_second.sub(1);
         network->bytes_second.sub(e.length);
-        e.source->frames_second.sub(1);
-        e.source->bytes_second.sub(e.length);
-        e.link->frames_second.sub(1);
-        e.link->bytes_second.sub(e.length);
+        traffic_second_sub(e.source, e.length);
+        traffic_second_sub(e.link, e.length);
         i = (i + 1) % n;
     }
     r.tail = i;
-}
-
-namespace {
-LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol) {
-    auto* s = new LinkProtocolStat{};
-    s->protocol = protocol;
-    hashtable_insert_copy(link->protocol_table, protocol, s);
-    return s;
-}
-} // namespace
-
-void linkstat_add(Link* link, const ProtocolNode* const* path, uint32_t length) {
-    if (path == nullptr || path[0] == nullptr) {
-        return;
-    }
-    if (link->protocol_stats == nullptr) {
-        std::lock_guard<std::mutex> g(model_lock());
-        link->protocol_stats = new_stat(link, path[0]);
-    }
-    int i = 0;
-    LinkProtocolStat* cur = link->protocol_stats;
-    while (path[i] != nullptr) {
-        if (cur->protocol == path[i]) {
-            cur->frames.add(1);
-            cur->bytes.add(length);
-            ++i;
-            if (cur->child == nullptr && path[i] != nullptr) {
-                std::lock_guard<std::mutex> g(model_lock());
-                cur->child = new_stat(link, path[i]);
-            }
-            cur = cur->child;
-        } else {
-            if (cur->next == nullptr) {
-                std::lock_guard<std::mutex> g(model_lock());
-                cur->next = new_stat(link, path[i]);
-            }
-            cur = cur->next;
-        }
-    }
 }

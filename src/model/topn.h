@@ -50,3 +50,28 @@ Ranking* host_topn_create();
 Ranking* link_topn_create();
 // Compares two figures as unsigned numbers: -1, 0 or 1.
 int32_t topn_compare_values(uint64_t a, uint64_t b);
+
+// The ranking of a record type T with a rank_index member: figure(record) is what it is ranked
+// by, label(record) a new text the caller releases. A null element ranks above every record,
+// so the terminator row of any instance sorts the same way.
+template <class T, uint64_t (*figure)(const T*), char* (*text)(const T*)>
+Ranking* topn_create_for() {
+    struct Ops {
+        static uint64_t value(const void* e) {
+            return e ? figure(static_cast<const T*>(e)) : UINT64_MAX;
+        }
+        static int32_t compare(const void* a, const void* b) {
+            return topn_compare_values(value(a), value(b));
+        }
+        static int32_t get_index(const void* e) {
+            return e ? static_cast<int32_t>(static_cast<const T*>(e)->rank_index) : -1;
+        }
+        static void set_index(void* e, int32_t position) {
+            if (e) {
+                static_cast<T*>(e)->rank_index = position;
+            }
+        }
+        static char* label(const void* e) { return text(static_cast<const T*>(e)); }
+    };
+    return ranking_create(Ops::compare, Ops::get_index, Ops::set_index, Ops::label, Ops::value);
+}

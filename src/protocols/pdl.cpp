@@ -56,17 +56,7 @@ Symbol* new_symbol(PdlParse* parse, const char* name, int32_t kind) {
 }
 
 void free_table(SymbolTable* table) {
-    if (table == nullptr) {
-        return;
-    }
-    for (HashEntry* head : table->buckets) {
-        while (head != nullptr) {
-            HashEntry* next = head->next;
-            hutil_free(head);
-            head = next;
-        }
-    }
-    hutil_free(table);
+    hashtable_destroy(table);
 }
 
 void free_allocations(std::vector<void*>* allocations) {

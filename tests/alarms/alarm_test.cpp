@@ -83,6 +83,27 @@ TEST_F(alarm, link_alarm_binds_only_after_a_frame_in_its_own_direction) {
     EXPECT_EQ(nth(0)->bound_link, link_find(nth(0)->node_a, &nth(0)->node_b->address));
 }
 
+TEST_F(alarm, occurrence_alarms_follow_each_cycle_whether_or_not_the_records_were_settled) {
+    load(std::string("Occurrence host ") + C + " \"c named\" ON\n" + "Occurrence link " + A + " " +
+         B + " \"a to b\" ON\n");
+    frame(A, B, 60, 100);
+    frame(C, B, 60, 100);
+    EXPECT_EQ(fired_in_cycle(), 2);
+    // No frame names C: its alarm is quiet, settled (as before a drawing) or not. The link
+    // stays active while younger than the link timeout (5 s) at the end of the last cycle.
+    frame(B, A, 60, 104);
+    EXPECT_EQ(fired_in_cycle(), 1);
+    net_age_settle(network);
+    frame(B, A, 60, 106);
+    EXPECT_EQ(fired_in_cycle(), 1); // 4 s old as the previous cycle ended
+    EXPECT_EQ(fired_in_cycle(), 0); // 6 s old
+    net_age_settle(network);
+    EXPECT_EQ(fired_in_cycle(), 0);
+    frame(B, C, 60, 107);
+    EXPECT_EQ(fired_in_cycle(), 1); // C named as a destination
+    EXPECT_EQ(calls().back(), "row c named");
+}
+
 TEST_F(alarm, link_threshold_uses_the_links_own_counters) {
     load(std::string("Threshold link ") + A + " " + B + " high 3 pkts \"link busy\" ON");
     frame(A, B, 100, 100, 0);
@@ -194,10 +215,7 @@ TEST_F(alarm, one_firing_gives_two_beeps_a_row_an_activation_the_sound_and_the_c
     a->run_command = 1;
     alarm_start();
     cycle();
-    for (int i = 0; i < 500 && calls().size() < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    alarm_stop();
+    alarm_stop(); // the thread handles every queued firing before it ends
     EXPECT_EQ(calls(), (std::vector<std::string>{"beep", "beep", "row idle", "sound alert.wav",
                                                  "command notify-admin --now"}));
     std::lock_guard<std::mutex> g(alarm_mutex());
@@ -237,6 +255,18 @@ TEST_F(alarm, alarm_ranking_orders_alarms_by_activations) {
     EXPECT_EQ(rows[0].value, 2u);
     hutil_free(rows[0].label);
     hutil_free(rows[1].label);
+}
+
+TEST_F(alarm, an_alarm_enters_the_ranking_at_its_first_firing) {
+    load("Threshold network low 1 pkts \"fired\" ON\n"
+         "Threshold network high 1 pkts \"never fired\" ON\n"
+         "Threshold network low 1 pkts \"off\" OFF\n");
+    EXPECT_EQ(fired_in_cycle(), 1);
+    std::lock_guard<std::mutex> g(alarm_mutex());
+    ASSERT_EQ(network->alarm_ranking->count, 1);
+    EXPECT_EQ(network->alarm_ranking->slots[0], nth(0));
+    EXPECT_EQ(nth(1)->rank_index, -1);
+    EXPECT_EQ(nth(2)->rank_index, -1);
 }
 
 TEST_F(alarm, events_queued_before_an_installation_are_handled_without_touching_freed_records) {
@@ -284,7 +314,9 @@ TEST_F(alarm, passes_are_skipped_while_an_installation_holds_them) {
         // A pass that finds the hold raised returns at once instead of waiting.
         std::unique_lock<std::mutex> lock(alarm_mutex());
         installer = std::thread([] { alarm_install(list_create()); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // installer now holds
+        while (!alarm_passes_held()) { // the installer has raised the hold, then waits for us
+            std::this_thread::yield();
+        }
         cycle();
         EXPECT_EQ(alarm_active_count(), 0);
     }

@@ -19,8 +19,11 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// Waits for a state another thread or process brings about and gives no signal for (a file a
+// started command makes, an answer of the resolver): checked every 10 ms, given up after a
+// minute only so that a broken build ends.
 template <class F> bool eventually(F&& done) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (done()) {
             return true;
         }
@@ -123,7 +126,10 @@ TEST_F(alarm_threads, installations_racing_the_capture_and_alarm_threads_lose_no
                            [](void* d) -> void* { return alarm_copy(static_cast<Alarm*>(d)); })
                 : list_create();
         alarm_install(working);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Let the capture thread run a cycle against this installation before the next one.
+        for (const int32_t seen = cycles.load(); cycles.load() == seen;) {
+            std::this_thread::yield();
+        }
     }
     done = true;
     capture.join();

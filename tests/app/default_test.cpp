@@ -38,6 +38,7 @@ const std::pair<const char*, const char*> defaults_as_stored[] = {
     {"output 0", "150"},
     {"output 1", "150"},
     {"snaplen", "54"},
+    {"capture buffer", "64"},
     {"wnode 0", "150"},
     {"wnode 1", "150"},
     {"wnode 2", "150"},

@@ -69,7 +69,7 @@ TEST(options, refused_lines_say_why_in_one_line) {
         {"--read c.pcap --speed fast", "--speed needs a positive number, not 'fast'"},
         {"--fast", "--speed, --fast and --loop need --read"},
         {"--dump hosts", "--dump, --report and --snapshot need --no-gui"},
-        {"--no-gui --dump nodes", "--dump takes hosts, links or protocols, not 'nodes'"},
+        {"--no-gui --dump nodes", "--dump takes hosts, links, protocols or capture, not 'nodes'"},
         {"--no-gui --report host", "--report needs --output DIR"},
         {"--no-gui --report all --output d", "--report takes host, stats or alarms, not 'all'"},
         {"capture.pcap", "unexpected argument 'capture.pcap'"},

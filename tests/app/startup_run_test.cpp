@@ -1,5 +1,5 @@
-// The program itself: start-up exits, the replay's exit sequence, signals, and the start-up
-// time to the first captured frame.
+// The program itself: start-up exits, the replay's exit sequence and signals. The start-up
+// time to the first captured frame is measured by bench/startup.sh.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ public:
         argv.push_back("--settings");
         argv.push_back(settings());
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        reaped_ = false;
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(dir_.c_str()) != 0) {
@@ -55,9 +56,11 @@ public:
     }
     // Waits for the end; the exit status, or 128 + the signal that ended it.
     int wait() {
-        int st = 0;
-        waitpid(pid_, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        if (!reaped_) {
+            waitpid(pid_, &status_, 0);
+            reaped_ = true;
+        }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
     int run(const std::vector<std::string>& arguments,
             const std::vector<std::string>& wrapper = {}) {
@@ -65,12 +68,28 @@ public:
         return wait();
     }
     void signal(int sig) { kill(pid_, sig); }
+    // Waits until the program's standard output holds text (or the program ended); true when
+    // it does. The handshake of a test that must act while the program runs.
+    bool wait_for_output(const std::string& text) {
+        for (;;) {
+            if (out().find(text) != std::string::npos) {
+                return true;
+            }
+            if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+                reaped_ = true;
+                return out().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll, not a wait
+        }
+    }
     std::string out() const { return testing_support::read_file(dir_ + "/stdout.txt"); }
     std::string err() const { return testing_support::read_file(dir_ + "/stderr.txt"); }
 
 private:
     std::string dir_;
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
 };
 
 std::string write_capture(const std::string& path, int count) {
@@ -181,12 +200,20 @@ TEST(program, replay_runs_the_exit_sequence_once_at_its_end) {
     EXPECT_NE(r.out().find(",3000,3000,50,50\n"), std::string::npos) << r.out();
 }
 
+// An alarm that fires in every capture cycle: its first line on standard output says the
+// capture runs (and so the signal handlers are in place).
+void alarm_every_cycle(const ProgramRun& r) {
+    std::ofstream(r.dir() + "/alarm.adl")
+        << "Threshold network low 1000000 pkts \"capturing\" ON\n";
+}
+
 TEST(program, sigint_and_sigterm_end_a_looping_replay_through_the_exit_sequence) {
     for (int sig : {SIGINT, SIGTERM}) {
         ProgramRun r;
+        alarm_every_cycle(r);
         r.start({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 20), "--loop", "--dump",
                  "hosts"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(r.wait_for_output("\tcapturing\n")) << r.err();
         r.signal(sig);
         EXPECT_EQ(r.wait(), 0) << r.err();
         EXPECT_TRUE(saved(r)) << sig;
@@ -197,31 +224,15 @@ TEST(program, sigint_and_sigterm_end_a_looping_replay_through_the_exit_sequence)
 TEST(program, processor_exception_ends_the_program_without_saving) {
     for (int sig : {SIGSEGV, SIGFPE}) {
         ProgramRun r;
+        alarm_every_cycle(r);
         r.start({"--no-gui", "--read", write_capture(r.dir() + "/c.pcap", 20), "--loop"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(r.wait_for_output("\tcapturing\n")) << r.err();
         r.signal(sig);
         EXPECT_EQ(r.wait(), 255);
         EXPECT_TRUE(r.err().ends_with("\aFatal Error: Unexpected Processor Exception\n"))
             << r.err();
         EXPECT_FALSE(saved(r));
     }
-}
-
-// Start-up to the first captured frame, with the data files the build ships: a replay of one
-// frame ends right after its first cycle, so the whole run bounds the figure from above.
-TEST(program, starts_up_to_the_first_frame_within_300_ms) {
-    ProgramRun r;
-    const std::string capture = write_capture(r.dir() + "/one.pcap", 1);
-    ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast"}), 0) << r.err();
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        ASSERT_EQ(r.run({"--no-gui", "--read", capture, "--fast"}), 0) << r.err();
-        const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, d.count());
-    }
-    std::printf("start-up to the first frame and exit: %.1f ms\n", best);
-    EXPECT_LT(best, 300.0);
 }
 
 } // namespace

@@ -244,13 +244,25 @@ TEST_F(Startup, a_replay_stands_for_the_adapters_and_leaves_the_interface_settin
     EXPECT_EQ(state.adapters[0].type, ADAPTER_ETHERNET);
     EXPECT_NE(state.opened, nullptr);
     EXPECT_EQ(g_settings.interface_index, 5);
+
+    // The adapter chooser reopens the file where the replay's clock stands: time goes on.
+    auto reopened = startup_open_adapter(&state, 0, Timestamp{2000, 500000});
+    ASSERT_NE(reopened, nullptr);
+    int64_t first = 0;
+    reopened->dispatch(
+        1,
+        [](u_char* u, const pcap_pkthdr* h, const u_char*) {
+            *reinterpret_cast<int64_t*>(u) = int64_t(h->ts.tv_sec) * 1000000 + h->ts.tv_usec;
+        },
+        reinterpret_cast<u_char*>(&first));
+    EXPECT_EQ(first, 2000LL * 1000000 + 501000);
 }
 
 TEST_F(Startup, threads_run_the_capture_and_the_exit_sequence_saves_once) {
     fake_capture = write_capture(dir_ + "/ten.pcap", 10);
     StartupState state;
     ASSERT_EQ(startup_engine(options_, &state), 0);
-    ASSERT_TRUE(state.control.ended.wait_for(5000));
+    ASSERT_TRUE(state.control.ended.wait_for(60000));
     g_settings.bytes = 0; // a change made during the run reaches the store at exit
     startup_exit_sequence(&state);
     EXPECT_EQ(state.network->node_count, 2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,40 @@ TEST(hashtable, visit_goes_bucket_by_bucket_newest_first) {
     hashtable_each(t, [&](void* k, void*) { seen.push_back(reinterpret_cast<intptr_t>(k)); });
     EXPECT_EQ(seen, (std::vector<intptr_t>{0x101, 0x001, 0x202, 0x102, 0x03F, 0x040, 0x140, 0x080,
                                            0x0FF}));
+}
+
+TEST(hashtable, visit_order_and_look_ups_hold_while_the_table_grows_out_of_its_chain) {
+    // Keys in buckets before, after and equal to earlier ones, so the small chain takes new
+    // entries at its front, middle and end, and the move into buckets keeps each bucket's order.
+    const std::vector<intptr_t> keys = {0x105, 0x003, 0x0F0, 0x205, 0x004, 0x103, 0x001, 0x305,
+                                        0x0F1, 0x405, 0x002, 0x1F0, 0x505, 0x0FF, 0x006, 0x203};
+    for (bool known_new : {false, true}) {
+        HashTable* t = hashtable_create(identity_hash, int_compare, nullptr, nullptr);
+        std::vector<intptr_t> inserted;
+        for (intptr_t k : keys) {
+            if (known_new) {
+                hashtable_insert_new(t, reinterpret_cast<void*>(k), reinterpret_cast<void*>(k));
+            } else {
+                hashtable_insert(t, reinterpret_cast<void*>(k), reinterpret_cast<void*>(k));
+            }
+            inserted.push_back(k);
+            // Expected: bucket ascending, newest first within a bucket.
+            std::vector<intptr_t> expected(inserted.rbegin(), inserted.rend());
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](intptr_t a, intptr_t b) { return (a & 0xFF) < (b & 0xFF); });
+            std::vector<intptr_t> seen;
+            hashtable_each(
+                t, [&](void* key, void*) { seen.push_back(reinterpret_cast<intptr_t>(key)); });
+            ASSERT_EQ(seen, expected) << inserted.size() << " entries";
+            EXPECT_EQ(t->buckets != nullptr, inserted.size() > HASHTABLE_SMALL);
+            for (intptr_t x : inserted) {
+                EXPECT_EQ(hashtable_get(t, reinterpret_cast<void*>(x)), reinterpret_cast<void*>(x));
+            }
+            EXPECT_EQ(hashtable_get(t, reinterpret_cast<void*>(intptr_t{0x777})), nullptr);
+        }
+        EXPECT_EQ(t->count, static_cast<int32_t>(keys.size()));
+        hashtable_destroy(t);
+    }
 }
 
 TEST(hashtable, copying_insert_releases_the_replaced_value) {

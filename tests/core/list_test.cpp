@@ -27,6 +27,19 @@ TEST(list, sorted_insertion_keeps_order_and_tail) {
     EXPECT_EQ(l->count, 5);
 }
 
+TEST(list, insertion_after_an_element_keeps_head_tail_and_count) {
+    int a = 1, b = 2, c = 3, d = 4;
+    List* l = list_create();
+    list_insert_after(l, nullptr, &b);                           // empty list: head and tail
+    list_insert_after(l, l->tail, &d);                           // after the tail: the new tail
+    list_insert_after(l, nullptr, &a);                           // the new head
+    ListElement* at_c = list_insert_after(l, l->head->next, &c); // between two elements
+    EXPECT_EQ(values(l), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(at_c->next, l->tail);
+    EXPECT_EQ(l->tail->data, &d);
+    EXPECT_EQ(l->count, 4);
+}
+
 TEST(list, remove_keeps_head_and_tail_right) {
     int a = 1, b = 2, c = 3, missing = 4;
     List* l = list_create();

@@ -6,6 +6,7 @@
 #include "model/netif.h"
 #include "support/test_support.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 #include <thread>
@@ -54,6 +55,58 @@ TEST(statistics_panel, shows_rates_and_dropped_frames) {
     EXPECT_EQ(v[5], "7    ");
     EXPECT_TRUE(v[0].contains(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$"))) << v[0].toStdString();
     EXPECT_EQ(t.panel.text()->geometry(), QRect(10, 15, 125, 82));
+}
+
+namespace {
+// The ink columns of the line of the bytes per second (pixels unlike the background): where
+// the value starts (after the label and its gap) and where the ink ends.
+struct ValueInk {
+    int start = -1;
+    int end = -1;
+};
+ValueInk bytes_value_ink(StatsText* text) {
+    const QImage image = text->grab().toImage();
+    const QColor background = text->palette().color(QPalette::Window);
+    const int top = 4 * text->lineHeight();
+    auto ink = [&](int x) {
+        for (int y = top; y < top + text->lineHeight() && y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != background) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ValueInk v;
+    int gap = 0;
+    bool label = false;
+    for (int x = 0; x < image.width(); ++x) {
+        if (ink(x)) {
+            if (label && gap >= 3 && v.start < 0) {
+                v.start = x;
+            }
+            label = true;
+            gap = 0;
+            v.end = x;
+        } else {
+            ++gap;
+        }
+    }
+    return v;
+}
+} // namespace
+
+TEST(statistics_panel, a_value_that_grows_keeps_its_place_and_stays_whole) {
+    Stats t;
+    t.network->bytes_second = 5;
+    t.update(3);
+    const ValueInk small = bytes_value_ink(t.panel.text());
+    t.network->bytes_second = 123456789012ull;
+    t.update(3);
+    const ValueInk large = bytes_value_ink(t.panel.text());
+    ASSERT_GT(small.start, 0);
+    EXPECT_NEAR(large.start, small.start, 1); // the value starts where it did
+    EXPECT_GT(large.end, small.end);
+    EXPECT_LT(large.end, t.panel.text()->width() - 1); // not cut at the edge
 }
 
 TEST(statistics_panel, updates_taken_together_count_as_separate_passes) {

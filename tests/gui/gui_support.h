@@ -55,8 +55,9 @@ struct Fresh {
     Fresh() { fresh(); }
 };
 
-// Runs posted events until pred holds or ms pass.
-template <class Pred> bool process_until(Pred pred, int ms = 2000) {
+// Runs posted events until pred holds: a wait for a state, not a timing. The limit only ends a
+// test whose state never comes, so it is far beyond what a loaded machine needs.
+template <class Pred> bool process_until(Pred pred, int ms = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {

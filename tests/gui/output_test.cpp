@@ -3,6 +3,8 @@
 
 #include "gui/output.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -33,6 +35,40 @@ TEST(alarm_output, has_two_columns_with_the_saved_widths) {
     EXPECT_EQ(w.list()->headerItem()->text(1), "Time");
     EXPECT_EQ(w.list()->columnWidth(0), 180);
     EXPECT_EQ(w.list()->columnWidth(1), 120);
+}
+
+TEST(alarm_output, default_widths_fit_the_time_text_and_the_window_without_a_scroll_bar) {
+    Output t;
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(t.list()->font());
+    const int time = fm.horizontalAdvance(QString::fromStdString(output_time_text(857466907)));
+    EXPECT_GE(t.list()->columnWidth(1), time + 6); // the text with its cell margins
+    EXPECT_LE(t.list()->columnWidth(0) + t.list()->columnWidth(1), t.list()->viewport()->width());
+    EXPECT_FALSE(t.list()->horizontalScrollBar()->isVisible());
+    for (int i = 0; i < 30; ++i) { // with a vertical scroll bar too
+        t.w->addRow(QString("alarm %1").arg(i), QString::fromStdString(output_time_text(0)));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(t.list()->horizontalScrollBar()->isVisible());
+    // Widths the window fitted are not stored: the next run fits them again.
+    t.w.reset();
+    EXPECT_EQ(g_settings.output[0], 150);
+    EXPECT_EQ(g_settings.output[1], 150);
+}
+
+TEST(alarm_output, a_width_the_user_chose_wins_over_the_fitting) {
+    gui_testing::fresh();
+    g_settings.output[1] = 90;
+    {
+        AlarmOutput w(nullptr);
+        w.resize(300, 120);
+        EXPECT_EQ(w.list()->columnWidth(1), 90);
+        w.list()->header()->resizeSection(0, 60); // as a drag of the divider does
+        w.resize(310, 120);
+        EXPECT_EQ(w.list()->columnWidth(0), 60);
+    }
+    EXPECT_EQ(g_settings.output[0], 60);
+    EXPECT_EQ(g_settings.output[1], 90);
 }
 
 TEST(alarm_output, column_widths_are_stored_when_the_window_goes) {

@@ -215,3 +215,28 @@ TEST(control_sliders, font_scale_changes_when_the_thumb_is_released) {
     EXPECT_DOUBLE_EQ(g_settings.font_size, 0.8);
     EXPECT_EQ(t.map.count, 1);
 }
+
+TEST(control_sliders, each_tip_gives_the_value_and_what_it_scales_and_follows_the_thumb) {
+    Sliders t;
+    auto tip = [&](int id) { return t.controls->slider(id)->toolTip().toStdString(); };
+    EXPECT_EQ(tip(SLIDER_NODE_SCALE).rfind("Node Scale: 0.20\n", 0), 0u) << tip(SLIDER_NODE_SCALE);
+    EXPECT_NE(tip(SLIDER_NODE_SCALE).find("node's circle"), std::string::npos);
+    EXPECT_EQ(tip(SLIDER_MAX_LINK_WIDTH).rfind("Max Link Width: 100\n", 0), 0u);
+    EXPECT_EQ(tip(SLIDER_LINK_TIMEOUT).rfind("Link Timeout: 5 s\n", 0), 0u);
+    EXPECT_EQ(t.controls->label(SLIDER_NODE_SCALE)->toolTip().toStdString(),
+              tip(SLIDER_NODE_SCALE));
+    // While dragging the tip follows the thumb, though the setting waits for the release.
+    t.drag(SLIDER_NODE_SCALE, 42, false);
+    EXPECT_EQ(tip(SLIDER_NODE_SCALE).rfind("Node Scale: 0.42\n", 0), 0u) << tip(SLIDER_NODE_SCALE);
+    EXPECT_DOUBLE_EQ(g_settings.node_scale, 0.2);
+    t.controls->slider(SLIDER_NODE_SCALE)->setSliderDown(false);
+    t.act(SLIDER_NODE_SCALE, QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(tip(SLIDER_NODE_SCALE).rfind("Node Scale: 0.67\n", 0), 0u) << tip(SLIDER_NODE_SCALE);
+    // A node timeout below the link timeout says which one holds.
+    t.drag(SLIDER_NODE_TIMEOUT, 3, true);
+    EXPECT_EQ(tip(SLIDER_NODE_TIMEOUT).rfind("Node Timeout: 3 s (5 s in effect", 0), 0u)
+        << tip(SLIDER_NODE_TIMEOUT);
+    t.drag(SLIDER_LINK_TIMEOUT, 2, true);
+    EXPECT_EQ(tip(SLIDER_NODE_TIMEOUT).rfind("Node Timeout: 3 s\n", 0), 0u)
+        << tip(SLIDER_NODE_TIMEOUT);
+}

@@ -2,8 +2,14 @@
 #include "gui_support.h"
 
 #include "gui/protocol.h"
+#include "gui/seams.h"
+#include "map/cfocus.h"
+#include "protocols/pd.h"
 
 #include <QLabel>
+
+#include <cstdio>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -72,13 +78,44 @@ TEST(protocol_key, rows_are_placed_by_the_line_height_on_black) {
     EXPECT_EQ(t.key.focusLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
-TEST(protocol_key, a_description_wider_than_its_row_is_shortened_with_the_whole_text_as_tip) {
+TEST(protocol_key, a_description_wider_than_its_row_is_shortened_and_every_tip_names_it_whole) {
     Key t;
-    const QString long_text = "Internet Protocol version 4 with a very long description";
-    t.key.showFocus("Long", {{long_text, Qt::red}}, kOther);
+    const QString ipv4 = "Internet Protocol version 4";
+    const QString ipv6 = "Internet Protocol version 6";
+    t.key.showFocus("Long", {{ipv4, Qt::red, "IP"}, {ipv6, Qt::blue, "IPV6"}, {"ARP", Qt::green}},
+                    kOther);
     EXPECT_TRUE(t.text(0).endsWith(QChar(0x2026))) << t.text(0).toStdString();
     EXPECT_LE(QFontMetrics(t.key.row(0)->font()).horizontalAdvance(t.text(0)),
               t.key.row(0)->width());
-    EXPECT_EQ(t.key.row(0)->toolTip(), long_text);
-    EXPECT_EQ(t.key.row(1)->toolTip(), "");
+    // Rows cut alike are told apart by their tips: the whole description and the name.
+    EXPECT_EQ(t.key.row(0)->toolTip(), ipv4 + "\nProtocol name: IP");
+    EXPECT_EQ(t.key.row(1)->toolTip(), ipv6 + "\nProtocol name: IPV6");
+    EXPECT_EQ(t.key.row(2)->toolTip(), "ARP"); // a row that fits still has its tip
+    EXPECT_TRUE(t.key.row(3)->toolTip().startsWith("Other"))
+        << t.key.row(3)->toolTip().toStdString();
+    EXPECT_EQ(t.key.row(4)->toolTip(), "");
+    t.key.showNoFocus();
+    EXPECT_EQ(t.key.row(0)->toolTip(), "");
+}
+
+TEST(protocol_key, the_current_focus_gives_each_row_its_protocols_description_and_name) {
+    Key t;
+    ProtocolNode ipv6{};
+    std::snprintf(ipv6.name, sizeof ipv6.name, "%s", "IPV6");
+    std::snprintf(ipv6.description, sizeof ipv6.description, "%s", "Internet Protocol version 6");
+    Focus* focus = focus_create("Ethernet");
+    focus_add(focus, &ipv6, 3);
+    {
+        std::lock_guard<std::mutex> g(focus_lock());
+        current_focus = focus;
+    }
+    seam_show_current_focus(&t.key);
+    {
+        std::lock_guard<std::mutex> g(focus_lock());
+        current_focus = nullptr;
+    }
+    focus_free(focus);
+    EXPECT_EQ(t.key.focusLabel()->text(), "Ethernet");
+    EXPECT_EQ(t.key.row(0)->toolTip(), "Internet Protocol version 6\nProtocol name: IPV6");
+    EXPECT_EQ(t.text(1), "Other");
 }

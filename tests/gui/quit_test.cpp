@@ -9,13 +9,30 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-TEST(quit, writes_the_focus_file_the_alarm_file_and_the_settings_changed_in_the_windows) {
+namespace {
+// The installed file writers, counted.
+void (*g_focus_dump)(const char*) = nullptr;
+void (*g_alarm_dump)(const char*) = nullptr;
+int g_focus_dumps = 0;
+int g_alarm_dumps = 0;
+void count_focus_dump(const char* path) {
+    ++g_focus_dumps;
+    g_focus_dump(path);
+}
+void count_alarm_dump(const char* path) {
+    ++g_alarm_dumps;
+    g_alarm_dump(path);
+}
+} // namespace
+
+TEST(quit, ctrl_q_writes_the_focus_file_the_alarm_file_and_the_settings_once) {
     gui_testing::fresh();
     const std::string dir = testing_support::make_run_dir_copy();
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -31,6 +48,12 @@ TEST(quit, writes_the_focus_file_the_alarm_file_and_the_settings_changed_in_the_
     options.loop = true;
 
     subsystems_install();
+    g_focus_dump = startup_hooks.focus_dump;
+    g_alarm_dump = startup_hooks.alarm_dump;
+    ASSERT_NE(g_focus_dump, nullptr);
+    ASSERT_NE(g_alarm_dump, nullptr);
+    startup_hooks.focus_dump = count_focus_dump;
+    startup_hooks.alarm_dump = count_alarm_dump;
     StartupState state;
     ASSERT_EQ(startup_engine(options, &state, gui_startup_steps), 0);
     ShellContext context;
@@ -44,15 +67,25 @@ TEST(quit, writes_the_focus_file_the_alarm_file_and_the_settings_changed_in_the_
         window.action(CMD_PACKETS)->trigger();
         window.action(CMD_MANUFACTURER)->trigger();
         ASSERT_TRUE(gui_testing::process_until([&] { return state.control.cycles.load() > 3; }));
-        window.action(CMD_QUIT)->trigger();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         EXPECT_TRUE(state.exited.load());
+        {
+            QSettings saved(QString::fromStdString(options.settings_file), QSettings::IniFormat);
+            EXPECT_EQ(saved.value("bytes").toInt(), 0);
+            EXPECT_EQ(saved.value("show manufacturers").toInt(), 1);
+            EXPECT_EQ(saved.value("output 0").toInt(), 150); // the alarm output's widths too
+        }
+        // Destroying the window afterwards writes nothing again.
+        std::remove(options.settings_file.c_str());
     }
+    struct stat again {};
+    EXPECT_NE(stat(options.settings_file.c_str(), &again), 0) << "the settings were saved twice";
+    EXPECT_EQ(g_focus_dumps, 1);
+    EXPECT_EQ(g_alarm_dumps, 1);
     subsystems_stop();
 
-    QSettings saved(QString::fromStdString(options.settings_file), QSettings::IniFormat);
-    EXPECT_EQ(saved.value("bytes").toInt(), 0);
-    EXPECT_EQ(saved.value("show manufacturers").toInt(), 1);
-    EXPECT_EQ(saved.value("output 0").toInt(), 150); // the alarm output's widths went in too
     struct stat st {};
     EXPECT_EQ(stat((dir + "/cfdump.bin").c_str(), &st), 0) << "the focus file was not written";
     EXPECT_GT(st.st_size, 0);

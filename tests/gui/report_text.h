@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alarms/alarm.h"
+#include "app/subsystems.h"
 #include "reports/report.h"
 #include "reports/report_model.h"
 #include "support/test_support.h"
@@ -88,7 +89,10 @@ struct ReportFixture {
         alarm_install(list);
     }
     struct Engine {
-        Engine() { alarm_init(); }
+        Engine() {
+            alarm_init();
+            subsystems_install_alarms();
+        }
     } engine;
     report_testing::ReportModel model;
 };

@@ -6,10 +6,14 @@
 #include "gui/wnd.h"
 #include "support/test_support.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -48,7 +52,7 @@ std::vector<std::string> menu_texts(QMenuBar* bar) {
 TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
     Window t;
     const std::vector<std::string> expected = {
-        "&File: Choose Adapter | - | &Quit |",
+        "&File: &Open Capture\u2026 | Choose Adapter | - | &Quit |",
         "&Custom: Protocol Focus | Edit Alarms |",
         "&Traffic: Bytes | Packets |",
         "&Hosts: Ethernet Address | Local Name | Manufacturer | Host List |",
@@ -65,11 +69,11 @@ TEST(main_window, menu_bar_holds_every_menu_item_and_separator_in_order) {
 
 TEST(main_window, commands_of_later_windows_stay_disabled_until_installed) {
     Window t;
-    for (int id : {CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS, CMD_TOP_ALARMS}) {
-        EXPECT_FALSE(t.w->action(id)->isEnabled()) << id;
+    // Every window of the menus is there.
+    for (int id : {CMD_PROTOCOL_FOCUS, CMD_EDIT_ALARMS, CMD_HOST_LIST, CMD_TOP_HOSTS, CMD_TOP_LINKS,
+                   CMD_TOP_ALARMS, CMD_HOST_REPORT, CMD_STATS_REPORT, CMD_ALARMS_REPORT}) {
+        EXPECT_TRUE(t.w->action(id)->isEnabled()) << id;
     }
-    EXPECT_TRUE(t.w->action(CMD_PROTOCOL_FOCUS)->isEnabled()); // the Focus Builder exists
-    EXPECT_TRUE(t.w->action(CMD_EDIT_ALARMS)->isEnabled());    // the Alarm Builder
     int calls = 0;
     t.w->setCommandHandler(CMD_TOP_HOSTS, [&] { ++calls; });
     EXPECT_TRUE(t.w->action(CMD_TOP_HOSTS)->isEnabled());
@@ -156,6 +160,37 @@ TEST(main_window, status_bar_shows_item_help_while_highlighted_and_ready_after) 
     EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
 }
 
+TEST(main_window, pointing_at_a_disabled_item_or_a_separator_clears_the_help) {
+    Window t;
+    t.w->show();
+    auto* file = qobject_cast<QMenu*>(t.w->action(CMD_QUIT)->parent());
+    ASSERT_NE(file, nullptr);
+    t.w->action(CMD_CHOOSE_ADAPTER)->setEnabled(false);
+    file->popup(t.w->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(gui_testing::process_until([&] { return file->isVisible(); }));
+    // The pointer over each item in turn, as the user moves it.
+    auto point_at = [&](QAction* a) {
+        const QPoint at = file->actionGeometry(a).center();
+        QMouseEvent move(QEvent::MouseMove, at, file->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(file, &move);
+        return t.w->statusLabel()->text().toStdString();
+    };
+    QAction* separator = nullptr;
+    for (QAction* a : file->actions()) {
+        if (a->isSeparator()) {
+            separator = a;
+        }
+    }
+    ASSERT_NE(separator, nullptr);
+    EXPECT_EQ(point_at(t.w->action(CMD_QUIT)), "Quit the application");
+    EXPECT_EQ(point_at(t.w->action(CMD_CHOOSE_ADAPTER)), ""); // disabled: nothing stale
+    EXPECT_EQ(point_at(t.w->action(CMD_QUIT)), "Quit the application");
+    EXPECT_EQ(point_at(separator), "");
+    file->hide();
+    EXPECT_EQ(t.w->statusLabel()->text(), "Ready");
+}
+
 TEST(main_window, map_takes_the_left_and_the_panel_320_pixels_on_the_right) {
     Window t;
     t.w->show();
@@ -170,6 +205,91 @@ TEST(main_window, map_takes_the_left_and_the_panel_320_pixels_on_the_right) {
         // The status bar sits below both.
         EXPECT_EQ(client->geometry().bottom() + 1, t.w->statusBar()->geometry().top());
     }
+}
+
+TEST(main_window, is_never_smaller_than_the_panel_beside_a_usable_map) {
+    Window t;
+    t.w->show();
+    t.w->resize(200, 150);
+    QCoreApplication::processEvents();
+    EXPECT_GE(t.w->width(), SIDE_PANEL_WIDTH + MAP_MIN_WIDTH);
+    const QWidget* client = t.w->centralWidget();
+    EXPECT_GE(client->height(), CLIENT_MIN_HEIGHT);
+    EXPECT_EQ(t.w->mapWindow()->geometry(), QRect(0, 0, MAP_MIN_WIDTH, client->height()));
+    EXPECT_EQ(t.w->sidePanel()->geometry(),
+              QRect(MAP_MIN_WIDTH, 0, SIDE_PANEL_WIDTH, client->height()));
+    EXPECT_LE(t.w->minimumSizeHint().width(), 1024);
+    EXPECT_LE(t.w->minimumSizeHint().height(), 768);
+}
+
+TEST(main_window, ctrl_q_quits_and_f1_opens_help_topics) {
+    Window t;
+    EXPECT_EQ(t.w->action(CMD_QUIT)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(t.w->action(CMD_HELP_TOPICS)->shortcut(), QKeySequence(Qt::Key_F1));
+    int exits = 0;
+    t.context.exit_sequence = [&](const std::function<void()>& destroy_windows) {
+        ++exits;
+        destroy_windows();
+    };
+    t.w->show();
+    t.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(t.w.get(), Qt::Key_F1);
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == "help" && top->isVisible()) {
+            help = top;
+        }
+    }
+    ASSERT_NE(help, nullptr) << "F1 did not open the help window";
+    help->close();
+    t.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.w.get()));
+    QTest::keyClick(t.w.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(t.w->sidePanel(), nullptr);
+    t.w.reset();
+    EXPECT_EQ(exits, 1);
+}
+
+// Kept out of the threaded suites: the file dialog's own worker thread is no part of ours.
+TEST(main_window, open_capture_asks_for_a_pcap_or_pcapng_file_and_opens_it) {
+    Window t;
+    // A quit in an earlier test of this program would end the dialog's loop at once; a run of
+    // the application's own loop clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    const std::string file = testing_support::write_capture(
+        testing_support::make_temp_dir() + "/chosen.pcap", 5, [](int i) {
+            return testing_support::CaptureFrame{
+                testing_support::ether_frame("08:00:2B:CC:00:01", "08:00:2B:00:00:99", 100), 100,
+                i};
+        });
+    QAction* item = t.w->action(CMD_OPEN_CAPTURE);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QString::fromUtf8("&Open Capture\u2026"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_FALSE(item->statusTip().isEmpty());
+    QStringList filters;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        answer.stop();
+        filters = dialog->nameFilters();
+        dialog->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    answer.start();
+    item->trigger();
+    EXPECT_TRUE(filters.join(' ').contains("*.pcap "));
+    EXPECT_TRUE(filters.join(' ').contains("*.pcapng"));
+    ASSERT_NE(net_current(), nullptr);
+    EXPECT_EQ(std::string(net_current()->name), file);
+    EXPECT_EQ(t.w->windowTitle().toStdString(), "Trivalon :    " + file + " (capture file)");
 }
 
 TEST(main_window, title_names_the_adapter_and_its_description) {

@@ -137,6 +137,25 @@ TEST(capture_source, looping_keeps_time_moving_forward) {
     EXPECT_FALSE(st.backwards);
 }
 
+TEST(capture_source, a_reopened_replay_continues_the_clock_it_was_given) {
+    std::string path = write_capture(300, make_temp_dir()); // times 1000.000 to 1000.299
+    std::string error;
+    const int64_t shown = 5000LL * 1000000 + 250000; // where the first opening's replay stood
+    auto s = CaptureSource::open_file(
+        path.c_str(), ReplayOptions{.fast = true, .continue_after_us = shown}, &error);
+    ASSERT_NE(s, nullptr) << error;
+    std::vector<int64_t> times;
+    auto cb = [](u_char* u, const pcap_pkthdr* h, const u_char*) {
+        reinterpret_cast<std::vector<int64_t>*>(u)->push_back(int64_t(h->ts.tv_sec) * 1000000 +
+                                                              h->ts.tv_usec);
+    };
+    EXPECT_EQ(s->dispatch(255, cb, reinterpret_cast<u_char*>(&times)), 255);
+    EXPECT_EQ(s->dispatch(255, cb, reinterpret_cast<u_char*>(&times)), 45);
+    ASSERT_EQ(times.size(), 300u);
+    EXPECT_EQ(times.front(), shown + 1000);             // a millisecond on, as a loop's next round
+    EXPECT_EQ(times.back(), shown + 1000 + 299 * 1000); // the spacing of the file kept
+}
+
 namespace {
 // A clock of the test's own: each cycle moves it on by a millisecond (the statistics hook runs
 // first in every cycle), a drawing by its cost. The pacing then depends on nothing but the rule.

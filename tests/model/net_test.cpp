@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +66,27 @@ TEST_F(model, node_list_stays_in_ascending_address_order) {
     // A frame to itself makes one node and a link to itself.
     NetAddr self = ether("08:00:2B:00:00:02");
     EXPECT_NE(link_find(node_find(net, &self), &self), nullptr);
+}
+
+TEST_F(model, many_stations_in_random_order_are_listed_ascending) {
+    // Addresses that share leading bytes and differ in the first, in a shuffled order, so that
+    // new nodes land at the head, the tail and between neighbours.
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 3000; ++i) {
+        char text[18];
+        std::snprintf(text, sizeof text, "%02X:00:5E:%02X:%02X:01", (i * 7) % 256, i % 13, i / 13);
+        addresses.emplace_back(text);
+    }
+    std::vector<std::string> shuffled = addresses;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (size_t i = 0; i < shuffled.size(); ++i) {
+        feed(net, ether_frame(shuffled[i].c_str(), shuffled[i].c_str(), 60), 1,
+             static_cast<int32_t>(i));
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(node_order(net), addresses);
+    EXPECT_EQ(net->node_list->count, 3000);
+    EXPECT_EQ(static_cast<Node*>(net->node_list->tail->data)->address_text, addresses.back());
 }
 
 TEST_F(model, frames_shorter_than_the_addresses_are_not_counted) {

@@ -44,6 +44,55 @@ TEST_F(ring, an_entry_exactly_one_second_old_stays_counted) {
     EXPECT_EQ(ab()->frames_second, 2u);
 }
 
+TEST_F(ring, time_going_back_more_than_a_second_restarts_the_figures) {
+    for (int i = 0; i < 10; ++i) {
+        feed(net, frame_ab(), 100, i * 100000);
+    }
+    EXPECT_EQ(net->frames_second, 10u);
+    // Small reorderings count as age 0 and take nothing back.
+    feed(net, frame_ab(), 100, 800000);
+    feed(net, frame_ab(), 99, 950000);
+    EXPECT_EQ(net->frames_second, 12u);
+    EXPECT_EQ(ab()->frames_second, 12u);
+    // A step back of more than a second (a file replayed again) empties the ring first.
+    feed(net, frame_ab(200), 50, 0);
+    EXPECT_EQ(net->frames_second, 1u);
+    EXPECT_EQ(net->bytes_second, 200u);
+    EXPECT_EQ(node_a()->frames_second, 1u);
+    EXPECT_EQ(node_a()->bytes_second, 200u);
+    EXPECT_EQ(ab()->frames_second, 1u);
+    EXPECT_EQ(ring_size(net), 1u);
+    // From there the second is counted as usual.
+    feed(net, frame_ab(), 50, 500000);
+    feed(net, frame_ab(), 51, 100000);
+    EXPECT_EQ(net->frames_second, 2u);
+}
+
+struct AgeCase {
+    const char* what;
+    Timestamp first, second;
+    uint32_t frames_second;
+};
+
+TEST_F(ring, ages_are_compared_in_64_bits) {
+    // 2^32 µs is 4294.967296 s: a 32-bit age of 4295 s wraps round to 32 704 µs.
+    const AgeCase cases[] = {
+        {"one second apart stays", {10, 0}, {11, 0}, 2},
+        {"just under the 32-bit wrap", {10, 0}, {4304, 967295}, 1},
+        {"at the 32-bit wrap", {10, 0}, {4304, 967296}, 1},
+        {"4295 s apart", {10, 0}, {4305, 0}, 1},
+        {"two wraps and a little", {10, 0}, {8599, 934593}, 1},
+    };
+    for (const AgeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        feed(net, frame_ab(), c.first.sec, c.first.usec);
+        feed(net, frame_ab(), c.second.sec, c.second.usec);
+        EXPECT_EQ(node_a()->frames_second, c.frames_second);
+        EXPECT_EQ(net->frames_second, c.frames_second);
+    }
+}
+
 TEST_F(ring, counters_hold_until_the_next_frame_and_steady_rate_settles) {
     int64_t t = 0;
     for (int i = 0; i < 3000; ++i) { // 300 frames per second for ten seconds
@@ -107,6 +156,5 @@ TEST_F(ring, link_statistics_mirror_the_paths_taken) {
     ASSERT_NE(mid->child->next, nullptr);
     EXPECT_EQ(mid->child->next->protocol, p(S));
     EXPECT_EQ(mid->child->next->frames, 2u);
-    EXPECT_EQ(link->protocol_table->count, 4);
-    EXPECT_EQ(hashtable_get(link->protocol_table, p(S)), mid->child->next);
+    EXPECT_EQ(linkstat_find(link, p(S)), mid->child->next);
 }

@@ -126,3 +126,37 @@ TEST(ranking, items_write_a_terminator_only_when_not_full) {
     EXPECT_EQ(ranking_items(r, rows), 50);
     EXPECT_EQ(rows[50].label, reinterpret_cast<char*>(1));
 }
+
+namespace {
+struct Ranked {
+    uint64_t figure;
+    int32_t rank_index = -1;
+};
+uint64_t ranked_figure(const Ranked* r) {
+    return r->figure;
+}
+char* ranked_label(const Ranked* r) {
+    char* text = static_cast<char*>(hutil_alloc(32));
+    std::snprintf(text, 32, "%llu", static_cast<unsigned long long>(r->figure));
+    return text;
+}
+} // namespace
+
+TEST(ranking, every_instance_ranks_a_null_element_above_its_records_and_indexes_it_minus_one) {
+    Ranked big{~0ull - 1}, small{3};
+    Ranking* r = topn_create_for<Ranked, ranked_figure, ranked_label>();
+    for (Ranking* instance : {r, host_topn_create(), link_topn_create()}) {
+        EXPECT_EQ(instance->ops.get_index(nullptr), -1);
+        instance->ops.set_index(nullptr, 3); // ignored
+    }
+    EXPECT_EQ(r->ops.compare(nullptr, &big), 1);
+    EXPECT_EQ(r->ops.compare(&small, &big), -1);
+    EXPECT_EQ(r->ops.value(nullptr), ~0ull);
+    ASSERT_EQ(ranking_insert(r, &small), 0);
+    ASSERT_EQ(ranking_insert(r, &big), 0);
+    EXPECT_EQ(small.rank_index, 1);
+    EXPECT_EQ(big.rank_index, 0);
+    char* text = r->ops.label(&small);
+    EXPECT_STREQ(text, "3");
+    hutil_free(text);
+}

@@ -91,3 +91,19 @@ TEST(protocol_dump, start_up_ends_without_a_protocol_tree) {
     EXPECT_EQ(out, "pdl_parse: ERROR - ./protocol.pdl:1: ROOT cannot be the target of a test\n"
                    "rarad: invalid pdl file \n");
 }
+
+TEST(protocol_dump, capture_counts_every_frame_once_and_a_file_drops_none) {
+    std::string dir = testing_support::make_temp_dir();
+    std::string capture = dir + "/three.pcap";
+    write_capture(capture, {ip_frame(6, 40000, 80), ip_frame(6, 80, 40000), ether_frame(0x0806)});
+    int status = -1;
+    std::string out =
+        run_command(testing_support::trivalon_command(
+                        "--read '" + capture + "' --no-gui --fast --dump capture --dump links"),
+                    &status);
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> rows = lines(out);
+    ASSERT_EQ(rows.size(), 5u) << out;
+    EXPECT_EQ(rows[3], "Adapter,Frames,Dropped"); // after links, whatever the order asked
+    EXPECT_EQ(rows[4], capture + ",3,0");         // the network is named after the file
+}

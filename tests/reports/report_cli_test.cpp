@@ -226,5 +226,7 @@ TEST(report_cli, the_alarms_report_counts_each_firing_the_run_printed) {
     EXPECT_NE(testing_support::read_file(run + "/out/alarmrep.rtf").find("Busy <net> & \\{x\\}"),
               std::string::npos);
     const std::string stats = testing_support::read_file(run + "/out/statsrep.txt");
-    EXPECT_NE(stats.find("Top 3 Alarms are: "), std::string::npos) << stats;
+    // Only the two alarms that fired are ranked: an alarm enters the ranking at its first firing.
+    EXPECT_NE(stats.find("Top 2 Alarms are: "), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("never"), std::string::npos) << stats;
 }

@@ -168,6 +168,24 @@ TEST_F(sample_writer, writes_the_requested_frames_with_consistent_headers) {
     EXPECT_EQ(stations, 12);
 }
 
+TEST_F(sample_writer, two_hundred_thousand_stations_have_distinct_addresses) {
+    int status = -1;
+    std::istringstream list(
+        run_command(std::string(SAMPLE_WRITER) + " --stations 200000 --list", &status));
+    ASSERT_EQ(status, 0);
+    std::set<std::string> macs, ips;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string mac, role, ip;
+        fields >> mac >> role >> ip;
+        macs.insert(mac);
+        ips.insert(ip);
+    }
+    EXPECT_EQ(macs.size(), 200000u);
+    EXPECT_EQ(ips.size(), 200000u); // past one /16 the addresses go on in the next
+}
+
 TEST_F(sample_writer, same_seed_gives_identical_bytes_and_another_seed_differs) {
     ASSERT_EQ(write_sample(std::string(SMALL) + " --seed 3", path("a.pcap")), 0);
     ASSERT_EQ(write_sample(std::string(SMALL) + " --seed 3", path("b.pcap")), 0);

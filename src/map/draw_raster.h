@@ -1,0 +1,42 @@
+// Rasterising of the drawing layer: anti-aliased lines of any width and filled circles and
+// convex polygons, straight into the drawing area's pixels.
+#pragma once
+
+#include "map/draw_geometry.h"
+
+namespace draw_impl {
+
+// Lines up to this width are drawn by stepping along them, wider ones as filled rectangles.
+constexpr int32_t WIDE_LINE = 8;
+
+// Cuts the segment to the box [lo_x, hi_x] × [lo_y, hi_y] (Liang-Barsky). False when nothing
+// of it is inside.
+bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi_y);
+
+// 16.16 fixed point of v, rounded to nearest (ties to even).
+int64_t to_fixed_point(double v);
+
+// A line of the given width between two pixel positions, anti-aliased, stepping along its
+// major axis: each step covers a run across the minor axis as long as the line is thick in
+// that direction (width / cos of the slope), its two end pixels partly. The ends of the line
+// are cut square to the major axis, which for the widths drawn this way is within a pixel of
+// a cut square to the line.
+void stepped_line(const Raster& r, Point p0, Point p1, double width);
+
+// A half-plane nx·x + ny·y ≤ c with (nx, ny) of unit length, in pixel coordinates.
+struct Edge {
+    double nx, ny, c;
+};
+
+// Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
+// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1.
+void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax);
+
+// Thin and moderate lines step along their axis; wide ones are filled as rectangles so that
+// their ends are cut square to the line.
+void draw_line(const Raster& r, Point a, Point b, int32_t width);
+
+// A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim.
+void disc(const Raster& r, double cx, double cy, double rad);
+
+} // namespace draw_impl

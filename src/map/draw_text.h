@@ -1,0 +1,22 @@
+// Text of the drawing layer: glyph strokes drawn as one-pixel lines, with the steps of texts
+// that stay in place kept from one drawing to the next.
+#pragma once
+
+#include "map/draw_geometry.h"
+
+namespace draw_impl {
+
+// A one-pixel line between two pixel positions at least INSIDE_MARGIN from every edge of the
+// drawing area: Wu's method with no clipping, for the many short strokes of text.
+constexpr double INSIDE_MARGIN = 3;
+
+// Draws text through to_pixels (glyph units to pixels). inside: every stroke lies at least
+// INSIDE_MARGIN within the area, so strokes skip their checks and the text's steps are kept.
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside);
+
+// Starts a new drawing: texts not drawn since the drawing before last are let go.
+void text_cache_next_drawing();
+// Lets go of every kept text (the font changed).
+void text_cache_clear();
+
+} // namespace draw_impl
