@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <vector>
@@ -59,7 +60,13 @@ Figures take_figures(Network* network, int32_t top_stations, ActiveLinks* cache)
         cached = std::unique_lock<std::mutex>(cache->lock);
         walk_links = cache->network != network || now - cache->at >= std::chrono::seconds(1);
     }
-    std::vector<Station> all;
+    // Senders by reference first; the texts are copied for the busiest only.
+    struct Sender {
+        const Node* node;
+        uint64_t frames, bytes;
+    };
+    std::vector<Sender> senders;
+    senders.reserve(static_cast<size_t>(std::max(network->node_count.get(), 0)));
     {
         std::lock_guard<std::mutex> g(model_lock());
         list_each(network->node_list, [&](void* d) {
@@ -76,9 +83,24 @@ Figures take_figures(Network* network, int32_t top_stations, ActiveLinks* cache)
                 });
             }
             if (frames > 0) {
-                all.push_back({n->address_text, n->name_text, n->vendor_text, frames, bytes});
+                senders.push_back({n, frames, bytes});
             }
         });
+        // The busiest senders by bytes, ties by address so the set is stable between scrapes.
+        const size_t keep =
+            std::min(senders.size(), static_cast<size_t>(std::max(top_stations, 0)));
+        const auto end = senders.begin() + static_cast<std::ptrdiff_t>(keep);
+        std::partial_sort(
+            senders.begin(), end, senders.end(), [](const Sender& a, const Sender& b) {
+                return a.bytes != b.bytes
+                           ? a.bytes > b.bytes
+                           : std::strcmp(a.node->address_text, b.node->address_text) < 0;
+            });
+        f.top.reserve(keep);
+        for (auto s = senders.begin(); s != end; ++s) {
+            f.top.push_back({s->node->address_text, s->node->name_text, s->node->vendor_text,
+                             s->frames, s->bytes});
+        }
     }
     if (cache != nullptr) {
         if (walk_links) {
@@ -88,14 +110,6 @@ Figures take_figures(Network* network, int32_t top_stations, ActiveLinks* cache)
         }
         f.links_active = cache->count;
     }
-    // The busiest senders by bytes, ties by address so the set is stable between scrapes.
-    const size_t keep = std::min(all.size(), static_cast<size_t>(std::max(top_stations, 0)));
-    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(),
-                      [](const Station& a, const Station& b) {
-                          return a.bytes != b.bytes ? a.bytes > b.bytes : a.mac < b.mac;
-                      });
-    all.resize(keep);
-    f.top = std::move(all);
     return f;
 }
 

@@ -97,7 +97,7 @@ prometheus_ready() {
   return 1
 }
 started=""
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
+for _ in 1 2 3 4 5 6 7 8 9 10; do
   prometheus_port=$((20000 + RANDOM % 40000))
   rm -rf "$work/tsdb"
   prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
