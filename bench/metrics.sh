@@ -33,25 +33,20 @@ if command -v taskset >/dev/null; then
     pin=(taskset -c "${BENCH_CPU:-0}")
 fi
 
-# best_of COMMAND...: runs it $runs times; prints the shortest wall time and the smallest CPU
-# time (user + system), in seconds.
-best_of() {
-    local best_wall="" best_cpu="" line wall user sys
-    for ((i = 0; i < runs; i++)); do
-        line=$({
-            TIMEFORMAT='%R %U %S'
-            time "${pin[@]}" "$@" >/dev/null 2>&1
-        } 2>&1) || {
-            echo "metrics.sh: failed: $*" >&2
-            exit 1
-        }
-        read -r wall user sys <<<"$line"
-        best_wall=$(awk -v a="$best_wall" -v b="$wall" 'BEGIN { print (a == "" || b < a) ? b : a }')
-        best_cpu=$(awk -v a="$best_cpu" -v b="$user" -v c="$sys" \
-            'BEGIN { t = b + c; print (a == "" || t < a) ? t : a }')
-    done
-    echo "$best_wall $best_cpu"
+# once COMMAND...: runs it once; prints its wall time and CPU time (user + system), in seconds.
+once() {
+    local line wall user sys
+    line=$({
+        TIMEFORMAT='%R %U %S'
+        time "${pin[@]}" "$@" >/dev/null 2>&1
+    } 2>&1) || {
+        echo "metrics.sh: failed: $*" >&2
+        exit 1
+    }
+    read -r wall user sys <<<"$line"
+    awk -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN { print w, u + s }'
 }
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
 work=$(mktemp -d)
 scraper=""
@@ -81,8 +76,6 @@ done
 # The program reads its data files (protocol definitions, names) from its run directory.
 cd "$build/run"
 
-read -r plain_wall plain_cpu <<<"$(best_of "$trivalon" --read "$capture" --no-gui --fast)"
-
 # Every 100 ms, whether a replay is running or not; successful scrapes are counted.
 (
     n=0
@@ -95,8 +88,17 @@ read -r plain_wall plain_cpu <<<"$(best_of "$trivalon" --read "$capture" --no-gu
     done
 ) &
 scraper=$!
-read -r scraped_wall scraped_cpu <<<"$(best_of "$trivalon" --read "$capture" --no-gui --fast \
-    --metrics "127.0.0.1:$port")"
+# The two replays take turns, so a change in the machine's load falls on both alike.
+plain_wall="" plain_cpu="" scraped_wall="" scraped_cpu=""
+for ((i = 0; i < runs; i++)); do
+    read -r wall cpu <<<"$(once "$trivalon" --read "$capture" --no-gui --fast)"
+    plain_wall=$(smaller "$plain_wall" "$wall")
+    plain_cpu=$(smaller "$plain_cpu" "$cpu")
+    read -r wall cpu <<<"$(once "$trivalon" --read "$capture" --no-gui --fast \
+        --metrics "127.0.0.1:$port")"
+    scraped_wall=$(smaller "$scraped_wall" "$wall")
+    scraped_cpu=$(smaller "$scraped_cpu" "$cpu")
+done
 scrapes=$(cat "$work/scrapes" 2>/dev/null || echo 0)
 
 # The steadier figure: the program's CPU time per scrape, the whole capture's figures held still
