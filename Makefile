@@ -56,6 +56,7 @@ fuzz:
 bench: build
 	cmake --build $(BUILD) --target bench
 	bash bench/scaling.sh $(BUILD)
+	bash bench/metrics.sh $(BUILD)
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/map_bench --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
 	taskset -c $${BENCH_CPU:-0} $(BUILD)/bench/list_bench --benchmark_repetitions=5 \

@@ -114,6 +114,9 @@ const SettingRow setting_rows[] = {
     DWORD_ROW("alarm x", alarm_x),
     DWORD_ROW("alarm y", alarm_y),
     DWORD_ROW("interface", interface_index),
+    TEXT_ROW("metrics", metrics, true),
+    TEXT_ROW("filter", filter, true),
+    DWORD_ROW("metrics stations", metrics_stations),
 };
 
 #undef TEXT_ROW

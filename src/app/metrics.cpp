@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <vector>
@@ -31,8 +33,18 @@ struct Figures {
     std::vector<Station> top;
 };
 
-// Copies what the exposition needs; the model lock is held only for the walk itself.
-Figures take_figures(Network* network, int32_t top_stations) {
+// The active links of a network as counted at most once a second: counting walks every link,
+// which costs far more than the rest of a scrape, and the count is a figure of the second.
+struct ActiveLinks {
+    std::mutex lock;
+    const Network* network = nullptr;
+    std::chrono::steady_clock::time_point at;
+    int64_t count = 0;
+};
+
+// Copies what the exposition needs; the model lock is held only for the walk itself. With a
+// cache the links are walked only when its count is older than a second.
+Figures take_figures(Network* network, int32_t top_stations, ActiveLinks* cache) {
     Figures f;
     if (network == nullptr) {
         return f;
@@ -41,7 +53,20 @@ Figures take_figures(Network* network, int32_t top_stations) {
     f.load = network->load.get();
     f.frames_second = network->frames_second.get();
     f.bytes_second = network->bytes_second.get();
-    std::vector<Station> all;
+    std::unique_lock<std::mutex> cached;
+    bool walk_links = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (cache != nullptr) {
+        cached = std::unique_lock<std::mutex>(cache->lock);
+        walk_links = cache->network != network || now - cache->at >= std::chrono::seconds(1);
+    }
+    // Senders by reference first; the texts are copied for the busiest only.
+    struct Sender {
+        const Node* node;
+        uint64_t frames, bytes;
+    };
+    std::vector<Sender> senders;
+    senders.reserve(static_cast<size_t>(std::max(network->node_count.get(), 0)));
     {
         std::lock_guard<std::mutex> g(model_lock());
         list_each(network->node_list, [&](void* d) {
@@ -51,23 +76,40 @@ Figures take_figures(Network* network, int32_t top_stations) {
             f.bytes += bytes;
             ++f.stations;
             f.stations_active += n->active.get() != 0;
-            hashtable_each(n->links, [&](void*, void* v) {
-                ++f.links;
-                f.links_active += static_cast<const Link*>(v)->active.get() != 0;
-            });
+            f.links += n->links->count;
+            if (walk_links) {
+                hashtable_each(n->links, [&](void*, void* v) {
+                    f.links_active += static_cast<const Link*>(v)->active.get() != 0;
+                });
+            }
             if (frames > 0) {
-                all.push_back({n->address_text, n->name_text, n->vendor_text, frames, bytes});
+                senders.push_back({n, frames, bytes});
             }
         });
+        // The busiest senders by bytes, ties by address so the set is stable between scrapes.
+        const size_t keep =
+            std::min(senders.size(), static_cast<size_t>(std::max(top_stations, 0)));
+        const auto end = senders.begin() + static_cast<std::ptrdiff_t>(keep);
+        std::partial_sort(
+            senders.begin(), end, senders.end(), [](const Sender& a, const Sender& b) {
+                return a.bytes != b.bytes
+                           ? a.bytes > b.bytes
+                           : std::strcmp(a.node->address_text, b.node->address_text) < 0;
+            });
+        f.top.reserve(keep);
+        for (auto s = senders.begin(); s != end; ++s) {
+            f.top.push_back({s->node->address_text, s->node->name_text, s->node->vendor_text,
+                             s->frames, s->bytes});
+        }
     }
-    // The busiest senders by bytes, ties by address so the set is stable between scrapes.
-    const size_t keep = std::min(all.size(), static_cast<size_t>(std::max(top_stations, 0)));
-    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(),
-                      [](const Station& a, const Station& b) {
-                          return a.bytes != b.bytes ? a.bytes > b.bytes : a.mac < b.mac;
-                      });
-    all.resize(keep);
-    f.top = std::move(all);
+    if (cache != nullptr) {
+        if (walk_links) {
+            cache->network = network;
+            cache->at = now;
+            cache->count = f.links_active;
+        }
+        f.links_active = cache->count;
+    }
     return f;
 }
 
@@ -127,8 +169,11 @@ std::string metrics_escape_label(std::string_view value) {
     return out;
 }
 
-std::string metrics_render(Network* network, const ProtocolNode* root, int32_t top_stations) {
-    const Figures f = take_figures(network, top_stations);
+namespace {
+
+std::string render(Network* network, const ProtocolNode* root, int32_t top_stations,
+                   ActiveLinks* cache) {
+    const Figures f = take_figures(network, top_stations, cache);
     std::string out;
     family(&out, "trivalon_segment_frames_total", "counter", "Frames counted on the segment.");
     sample(&out, "trivalon_segment_frames_total", "", f.frames);
@@ -200,6 +245,12 @@ std::string metrics_render(Network* network, const ProtocolNode* root, int32_t t
     return out;
 }
 
+} // namespace
+
+std::string metrics_render(Network* network, const ProtocolNode* root, int32_t top_stations) {
+    return render(network, root, top_stations, nullptr);
+}
+
 bool metrics_parse_address(const std::string& text, std::string* host, int32_t* port,
                            std::string* error) {
     std::string h = "127.0.0.1";
@@ -207,7 +258,7 @@ bool metrics_parse_address(const std::string& text, std::string* host, int32_t* 
     if (!text.empty() && text[0] == '[') {
         const size_t close = text.find("]:");
         if (close == std::string::npos) {
-            *error = "--metrics takes [ADDR:]PORT, not '" + text + "'";
+            *error = "expected [ADDR:]PORT, not '" + text + "'";
             return false;
         }
         h = text.substr(1, close - 1);
@@ -219,7 +270,7 @@ bool metrics_parse_address(const std::string& text, std::string* host, int32_t* 
     char* end = nullptr;
     const long n = std::strtol(p.c_str(), &end, 10);
     if (p.empty() || h.empty() || *end != '\0' || n < 0 || n > 65535) {
-        *error = "--metrics takes [ADDR:]PORT, not '" + text + "'";
+        *error = "expected [ADDR:]PORT, not '" + text + "'";
         return false;
     }
     *host = h;
@@ -239,7 +290,7 @@ public:
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         server_.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(metrics_render(net_current(), protocol_root, top_),
+            res.set_content(render(net_current(), protocol_root, top_, &active_links_),
                             "text/plain; version=0.0.4; charset=utf-8");
         });
         server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
@@ -279,6 +330,7 @@ private:
     httplib::Server server_;
     std::thread thread_;
     std::atomic<bool> finished_{false};
+    ActiveLinks active_links_;
     int32_t top_;
     int32_t port_ = -1;
 };

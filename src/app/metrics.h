@@ -10,8 +10,6 @@
 struct Network;
 struct ProtocolNode;
 
-enum : int32_t { METRICS_TOP_STATIONS = 100 };
-
 // A label value as the format writes it: backslash, double quote and newline escaped.
 std::string metrics_escape_label(std::string_view value);
 

@@ -115,9 +115,12 @@ bool options_parse(int argc, char** argv, Options* o, std::string* error) {
     last("read", &o->read_file);
     last("output", &o->output_dir);
     last("snapshot", &o->snapshot);
-    last("filter", &o->filter);
     last("interface", &o->interface_name);
-    last("metrics", &o->metrics);
+    for (auto [name, out] : {std::pair{"filter", &o->filter}, std::pair{"metrics", &o->metrics}}) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            last(name, &out->emplace());
+        }
+    }
     std::string v;
     last("speed", &v);
     if (!v.empty()) {

@@ -1,6 +1,7 @@
 // The command line: capture-file replay and the headless run's outputs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@ struct Options {
     std::vector<std::string> reports; // host, stats, alarms
     std::string output_dir;
     std::string snapshot;
-    std::string filter;         // BPF expression: only the frames it passes are counted
-    std::string interface_name; // live adapter by name instead of the "interface" setting
-    std::string metrics;        // [ADDR:]PORT of the Prometheus endpoint; empty for none
-    bool help = false;          // --help: print options_help() and exit 0
-    bool version = false;       // --version: print options_version() and exit 0
+    // Given on the command line, these replace the "filter" and "metrics" settings for the run
+    // (an empty value: no filter, no endpoint); the settings themselves are left alone.
+    std::optional<std::string> filter;  // BPF expression: only the frames it passes are counted
+    std::optional<std::string> metrics; // [ADDR:]PORT of the Prometheus endpoint
+    std::string interface_name;         // live adapter by name instead of the "interface" setting
+    bool help = false;                  // --help: print options_help() and exit 0
+    bool version = false;               // --version: print options_version() and exit 0
 };
 
 // Parses argv. On an error returns false and sets error to one line saying what is wrong;

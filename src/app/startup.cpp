@@ -158,10 +158,13 @@ int startup_prepare(const Options& options, StartupState* state) {
     settings_load(state->settings_path.c_str());
 
     // A capture filter that does not compile refuses the start, before anything else is read.
-    state->filter = options.filter;
+    // The command line's filter and endpoint replace the settings' for this run only.
+    state->filter = options.filter.value_or(g_settings.filter);
     if (std::string error; !state->filter.empty() && !capture_filter_valid(state->filter, &error)) {
         ui_message_box(ERROR_TITLE,
-                       ("Invalid capture filter \"" + state->filter + "\": " + error).c_str(),
+                       ("Invalid capture filter \"" + state->filter + "\"" +
+                        (options.filter ? "" : " (the \"filter\" setting)") + ": " + error)
+                           .c_str(),
                        MESSAGE_ERROR);
         return 2;
     }
@@ -289,14 +292,20 @@ int startup_prepare(const Options& options, StartupState* state) {
         startup_hooks.focus_load(state->files.cfdump.c_str(), g_settings.focus);
     }
 
-    if (!options.metrics.empty()) {
+    if (const std::string address = options.metrics.value_or(g_settings.metrics);
+        !address.empty()) {
         std::string host, error;
         int32_t port = 0;
-        if (metrics_parse_address(options.metrics, &host, &port, &error)) {
-            state->metrics = metrics_start(host, port, METRICS_TOP_STATIONS, &error);
+        if (metrics_parse_address(address, &host, &port, &error)) {
+            state->metrics = metrics_start(host, port, g_settings.metrics_stations, &error);
         }
         if (state->metrics == nullptr) {
-            ui_message_box(ERROR_TITLE, ("Cannot serve metrics: " + error).c_str(), MESSAGE_ERROR);
+            ui_message_box(ERROR_TITLE,
+                           ("Cannot serve metrics" +
+                            std::string(options.metrics ? "" : " (the \"metrics\" setting)") +
+                            ": " + error)
+                               .c_str(),
+                           MESSAGE_ERROR);
             return 2;
         }
         std::fprintf(stderr, "trivalon: metrics at http://%s:%d/metrics\n",

@@ -54,5 +54,8 @@ void settings_set_defaults(Settings* s) {
     s->alarm_x = 400;
     s->alarm_y = 200;
     s->interface_index = 0;
+    s->metrics[0] = '\0';
+    s->filter[0] = '\0';
+    s->metrics_stations = 100;
     s->show_broadcast = 0;
 }

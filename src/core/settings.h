@@ -43,6 +43,9 @@ struct Settings {
     std::atomic<int32_t> alarm[2];
     std::atomic<int32_t> alarm_x, alarm_y;
     std::atomic<int32_t> interface_index;
+    char metrics[SETTINGS_PATH_MAX];       // [ADDR:]PORT of the Prometheus endpoint; empty: none
+    char filter[SETTINGS_PATH_MAX];        // capture filter (BPF syntax); empty: every frame
+    std::atomic<int32_t> metrics_stations; // the busiest stations given their own series
     std::atomic<int32_t> show_broadcast;
 };
 

@@ -68,6 +68,9 @@ const std::pair<const char*, const char*> defaults_as_stored[] = {
     {"alarm x", "400"},
     {"alarm y", "200"},
     {"interface", "0"},
+    {"metrics", ""},
+    {"filter", ""},
+    {"metrics stations", "100"},
 };
 
 class SettingsStore : public ::testing::Test {
@@ -102,6 +105,8 @@ TEST_F(SettingsStore, missing_store_is_created_with_every_default) {
         EXPECT_EQ(stored(name).toStdString(), text) << name;
     }
     EXPECT_FALSE(has("show broadcast")); // written by a save only
+    EXPECT_TRUE(has("metrics"));
+    EXPECT_TRUE(has("filter"));
     EXPECT_STREQ(s_.ethers, "./ethers");
     EXPECT_STREQ(s_.focus, "Ethernet");
     EXPECT_EQ(s_.font_size, 0.5);
@@ -110,6 +115,9 @@ TEST_F(SettingsStore, missing_store_is_created_with_every_default) {
     EXPECT_EQ(s_.snaplen, 54);
     EXPECT_EQ(s_.host_x, 200);
     EXPECT_EQ(s_.interface_index, 0);
+    EXPECT_STREQ(s_.metrics, ""); // no endpoint
+    EXPECT_STREQ(s_.filter, "");  // every frame
+    EXPECT_EQ(s_.metrics_stations, 100);
 }
 
 TEST_F(SettingsStore, empty_existing_store_gets_every_default) {
@@ -145,6 +153,8 @@ TEST_F(SettingsStore, values_are_converted_or_replaced_by_their_defaults) {
         {"interface", "-1", "-1"},
         {"interface", "4294967295", "-1"},
         {"show manufacturers", "5", "5"},
+        {"metrics stations", "5000", "5000"},
+        {"metrics stations", "many", "100"},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,6 +362,23 @@ TEST_F(SettingsStore, paths_round_trip_byte_for_byte) {
     hutil_copy_text(s_.ethers, " /lead, and \"quoted\" \\ ;=#", SETTINGS_PATH_MAX);
     ASSERT_TRUE(settings_save(path_.c_str(), &s_));
     EXPECT_EQ(stored("ethers").toStdString(), " /lead, and \"quoted\" \\ ;=#");
+}
+
+TEST_F(SettingsStore, the_endpoint_and_the_capture_filter_round_trip) {
+    settings_load(path_.c_str(), &s_);
+    const char* filter = "not (tcp port 22 and host 10.0.0.5) and ether[12:2] != 0x88cc";
+    hutil_copy_text(s_.metrics, "0.0.0.0:9187", SETTINGS_PATH_MAX);
+    hutil_copy_text(s_.filter, filter, SETTINGS_PATH_MAX);
+    s_.metrics_stations = 20;
+    ASSERT_TRUE(settings_save(path_.c_str(), &s_));
+    EXPECT_EQ(stored("metrics"), "0.0.0.0:9187");
+    EXPECT_EQ(stored("filter").toStdString(), filter);
+    EXPECT_EQ(stored("metrics stations"), "20");
+    Settings again{};
+    ASSERT_TRUE(settings_load(path_.c_str(), &again));
+    EXPECT_STREQ(again.metrics, "0.0.0.0:9187");
+    EXPECT_STREQ(again.filter, filter);
+    EXPECT_EQ(again.metrics_stations, 20);
 }
 
 TEST(settings, default_path_follows_xdg_config_home) {

@@ -55,7 +55,7 @@ TEST(metrics, the_exposition_counts_the_segment_and_its_stations) {
     ASSERT_NE(a, nullptr);
     std::strcpy(a->name_text, "say \"hi\"\\\n");
 
-    const std::string text = metrics_render(net, nullptr, METRICS_TOP_STATIONS);
+    const std::string text = metrics_render(net, nullptr, 100);
     EXPECT_NE(text.find("# TYPE trivalon_segment_frames_total counter\n"
                         "trivalon_segment_frames_total 4\n"),
               std::string::npos)
@@ -164,7 +164,7 @@ TEST(capture_filter, an_invalid_expression_is_refused_with_the_reason) {
 }
 
 TEST(capture_filter, only_frames_passing_the_filter_are_counted) {
-    const std::string capture = shared_dir() + "/lan-12.pcap";
+    const std::string capture = shared_dir() + "/pcaps/lan-12.pcap";
     if (shared_dir().empty() || read_file(capture).empty()) {
         GTEST_SKIP() << "no shared capture " << capture;
     }

@@ -45,6 +45,17 @@ TEST(options, accepted_lines_fill_the_options) {
     ASSERT_TRUE(parse("", &plain, &error));
     EXPECT_TRUE(plain.read_file.empty());
     EXPECT_FALSE(plain.no_gui);
+    EXPECT_FALSE(plain.filter); // the settings decide
+    EXPECT_FALSE(plain.metrics);
+
+    // An empty value is given all the same: no filter, no endpoint for this run.
+    std::string words[] = {"trivalon", "--filter=", "--metrics", "0.0.0.0:9187", "--metrics", ""};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(),
+                    words[3].data(), words[4].data(), words[5].data()};
+    Options given;
+    ASSERT_TRUE(options_parse(6, argv, &given, &error)) << error;
+    EXPECT_EQ(given.filter, "");
+    EXPECT_EQ(given.metrics, ""); // the last one given
 }
 
 TEST(options, refused_lines_say_why_in_one_line) {

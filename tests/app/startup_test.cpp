@@ -279,6 +279,78 @@ TEST_F(Startup, threads_run_the_capture_and_the_exit_sequence_saves_once) {
     EXPECT_EQ(first.st_ino, second.st_ino);
 }
 
+TEST_F(Startup, the_filter_and_endpoint_settings_serve_the_run) {
+    configure("[General]\nfilter", "ether src 08:00:2b:00:00:01 or ether src 08:00:2b:00:00:03");
+    configure("metrics", "127.0.0.1:0");
+    configure("metrics stations", "1");
+    // Three senders, one of them left out by the filter.
+    options_.read_file = testing_support::write_capture(dir_ + "/three.pcap", 9, [](int i) {
+        const char* senders[] = {"08:00:2B:00:00:01", "08:00:2B:00:00:02", "08:00:2B:00:00:03"};
+        return testing_support::CaptureFrame{
+            ether_frame(senders[i % 3], "FF:FF:FF:FF:FF:FF", 60 + i), 1000, i * 1000};
+    });
+    options_.fast = true;
+    StartupState state;
+    ASSERT_EQ(startup_engine(options_, &state), 0);
+    ASSERT_NE(state.metrics, nullptr);
+    ASSERT_TRUE(state.control.ended.wait_for(5000));
+    int status = 0;
+    const std::string body = run_command(
+        "curl -s http://127.0.0.1:" + std::to_string(state.metrics->port()) + "/metrics", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(body.find("\ntrivalon_segment_frames_total 6\n"), std::string::npos) << body;
+    // One station series only: the busier of the two senders the filter passes.
+    size_t series = 0;
+    for (size_t at = body.find("\ntrivalon_station_sent_frames_total{"); at != std::string::npos;
+         at = body.find("\ntrivalon_station_sent_frames_total{", at + 1)) {
+        ++series;
+    }
+    EXPECT_EQ(series, 1u) << body;
+    EXPECT_NE(body.find("trivalon_station_sent_frames_total{mac=\"08:00:2B:00:00:03\""),
+              std::string::npos)
+        << body;
+    startup_exit_sequence(&state);
+}
+
+TEST_F(Startup, the_command_line_replaces_the_filter_and_endpoint_settings_for_the_run) {
+    configure("[General]\nfilter", "arp and");
+    configure("metrics", "not an address");
+    options_.read_file = write_capture(dir_ + "/five.pcap", 5);
+    options_.fast = true;
+    {
+        StartupState state;
+        EXPECT_EQ(startup_prepare(options_, &state), 2);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(
+            boxes[0].text.find("Invalid capture filter \"arp and\" (the \"filter\" setting): "), 0u)
+            << boxes[0].text;
+    }
+    boxes.clear();
+    options_.filter = "";
+    {
+        StartupState state;
+        EXPECT_EQ(startup_prepare(options_, &state), 2);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Cannot serve metrics (the \"metrics\" setting): expected "
+                                 "[ADDR:]PORT, not 'not an address'");
+    }
+    boxes.clear();
+    options_.filter = "ether src 08:00:2b:00:00:02"; // passes none of the frames
+    options_.metrics = "";
+    StartupState state;
+    ASSERT_EQ(startup_engine(options_, &state), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(state.filter, "ether src 08:00:2b:00:00:02");
+    EXPECT_EQ(state.metrics, nullptr);
+    ASSERT_TRUE(state.control.ended.wait_for(5000));
+    startup_exit_sequence(&state);
+    EXPECT_EQ(state.network->node_count, 0);
+    // The settings keep what the user configured.
+    const std::string saved = read_file(options_.settings_file);
+    EXPECT_NE(saved.find("\nfilter=arp and\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nmetrics=not an address\n"), std::string::npos) << saved;
+}
+
 TEST(adapter_enumerate_pcap, lists_only_network_interfaces_other_than_loopback) {
     std::vector<Adapter> adapters;
     std::string error;
