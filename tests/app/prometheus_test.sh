@@ -128,7 +128,8 @@ wait_for "$limit" "two scrapes with $expected frames: $(query trivalon_segment_f
 
 frames=$(query 'trivalon_segment_frames_total' | sed -n 's/.*=> \([0-9]*\) @.*/\1/p')
 [ "$frames" = "$expected" ] || fail "trivalon_segment_frames_total is '$frames', expected $expected"
-query "up{job=\"trivalon\",instance=\"$endpoint\"}" | grep -q '=> 1 @' || fail "target not up"
+up=$(query "up{job=\"trivalon\",instance=\"$endpoint\"}")
+grep -q '=> 1 @' <<< "$up" || fail "target not up: $up"
 
 # Per-station series as "MAC FRAMES BYTES" lines.
 series() {
