@@ -556,6 +556,10 @@ void release(const std::shared_ptr<Handshake>& h) {
 // Lives in the GUI thread for the whole run and hands each written report to its viewer.
 struct Relay : QObject {
     bool event(QEvent* e) override {
+        // The report thread made the event and posted it under the registry's lock; taking
+        // that lock here orders its writes before these reads in a way ThreadSanitizer can
+        // see (Qt's own queue locks are invisible to it).
+        { std::lock_guard<std::mutex> sync(registry().lock); }
         if (e->type() != kWrittenEvent) {
             return QObject::event(e);
         }

@@ -72,6 +72,9 @@ struct Fixture : gui_testing::Fresh {
         }
         EXPECT_FALSE(v->isVisible()) << "shown before its report was written";
         v->setAttribute(Qt::WA_DontShowOnScreen, off_screen);
+        // Off screen nothing is painted either: Qt's raster engine fills large areas on its own
+        // pool threads, whose locks ThreadSanitizer cannot see.
+        v->setUpdatesEnabled(!off_screen);
         EXPECT_TRUE(process_until([v] { return v->isVisible(); }, kWaitMs));
         return v;
     }
