@@ -9,6 +9,7 @@
 #include "map/draw_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -104,7 +105,8 @@ public:
         height_ = height;
         cols_ = (width + TILE - 1) / TILE;
         rows_ = (height + TILE - 1) / TILE;
-        solid_.assign(static_cast<size_t>(cols_) * rows_, 0);
+        words_ = (cols_ + 63) / 64;
+        solid_.assign(static_cast<size_t>(words_) * rows_, 0);
         any_ = false;
     }
 
@@ -142,14 +144,9 @@ public:
             }
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(xmin / TILE)));
             const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(xmax / TILE)));
-            const uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
-            int32_t first = tx0, last = tx1;
-            while (first <= last && row[first] != 0) {
-                ++first;
-            }
-            while (last >= first && row[last] != 0) {
-                --last;
-            }
+            const uint64_t* row = &solid_[static_cast<size_t>(ty) * words_];
+            const int32_t first = tx0 > tx1 ? tx1 + 1 : first_open(row, tx0, tx1);
+            const int32_t last = first > tx1 ? first - 1 : last_open(row, tx0, tx1);
             int16_t* l = &limits[2 * (ty - ty0)];
             if (first > last) {
                 l[0] = 1;
@@ -178,22 +175,56 @@ public:
             // Convex: the band's rows all hold the two ranges' overlap.
             const double lo = std::max(lo0, lo1), hi = std::min(hi0, hi1);
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::ceil((lo - 0.5) / TILE)));
-            uint8_t* row = &solid_[static_cast<size_t>(ty) * cols_];
-            for (int32_t tx = tx0; tx < cols_; ++tx) {
-                const double right = std::min(tx * TILE + TILE - 1, width_ - 1) + 0.5;
-                if (right > hi) {
-                    break;
-                }
-                // Its corner pixel centres lie in both ranges (tx0 puts the left ones at or
-                // past lo), so by convexity the whole tile lies in the region; the slack of the
-                // solid region covers the rounding of the ranges.
-                row[tx] = 1;
+            // A tile whose right pixel centres lie in both ranges too (tx0 puts the left ones at
+            // or past lo) lies wholly in the region by convexity; the slack of the solid region
+            // covers the rounding of the ranges.
+            int32_t tx1 = tx0;
+            while (tx1 < cols_ && std::min(tx1 * TILE + TILE - 1, width_ - 1) + 0.5 <= hi) {
+                ++tx1;
+            }
+            if (tx1 > tx0) {
+                set_solid(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1 - 1);
                 any_ = true;
             }
         }
     }
 
 private:
+    // Bits from..to (inclusive) of word w of a row: the mask of those in w.
+    static uint64_t mask(int32_t w, int32_t from, int32_t to) {
+        const int32_t lo = std::max(from - w * 64, 0), hi = std::min(to - w * 64, 63);
+        const uint64_t up = hi == 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+        return up & (~uint64_t{0} << lo);
+    }
+
+    // The first tile from..to that is not solid; to + 1 when all are.
+    static int32_t first_open(const uint64_t* row, int32_t from, int32_t to) {
+        for (int32_t w = from / 64; w <= to / 64; ++w) {
+            const uint64_t open = ~row[w] & mask(w, from, to);
+            if (open != 0) {
+                return w * 64 + std::countr_zero(open);
+            }
+        }
+        return to + 1;
+    }
+
+    // The last tile from..to that is not solid (some is).
+    static int32_t last_open(const uint64_t* row, int32_t from, int32_t to) {
+        for (int32_t w = to / 64; w >= from / 64; --w) {
+            const uint64_t open = ~row[w] & mask(w, from, to);
+            if (open != 0) {
+                return w * 64 + 63 - std::countl_zero(open);
+            }
+        }
+        return from - 1;
+    }
+
+    static void set_solid(uint64_t* row, int32_t from, int32_t to) {
+        for (int32_t w = from / 64; w <= to / 64; ++w) {
+            row[w] |= mask(w, from, to);
+        }
+    }
+
     // The x-extent of the region between rows y0 and y1: the ranges on both lines (given,
     // with whether the lines meet the region) and every corner between them.
     static bool band_extent(const Region& g, double y0, double y1, bool top, double lo0, double hi0,
@@ -220,9 +251,9 @@ private:
         return any;
     }
 
-    int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
+    int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0, words_ = 0;
     bool any_ = false;
-    std::vector<uint8_t> solid_;
+    std::vector<uint64_t> solid_; // a bit per tile, 64 tiles a word, words_ per tile row
 };
 
 } // namespace
