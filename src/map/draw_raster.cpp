@@ -232,15 +232,17 @@ void stepped_line(const Raster& r, Point p0, Point p1, double width) {
 }
 
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
-                 const int16_t* limits) {
+                 const BandLimits& limits) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
     for (int32_t y = y0; y <= y1; ++y) {
         int32_t x_lo = 0, x_hi = r.width - 1;
-        if (limits != nullptr) {
-            const int32_t band = y / BAND_ROWS;
-            x_lo = limits[2 * band];
-            x_hi = std::min<int32_t>(x_hi, limits[2 * band + 1]);
+        const int32_t band = y / BAND_ROWS;
+        if (limits.limits != nullptr && band >= limits.first &&
+            band < limits.first + limits.count) {
+            const int16_t* l = &limits.limits[2 * (band - limits.first)];
+            x_lo = l[0];
+            x_hi = std::min<int32_t>(x_hi, l[1]);
             if (x_lo > x_hi) {
                 y = (band + 1) * BAND_ROWS - 1;
                 continue;

@@ -6,6 +6,9 @@
 
 namespace draw_impl {
 
+// Rows of 8 pixels: the bands of fill_convex's limits.
+constexpr int32_t BAND_ROWS = 8;
+
 // Lines up to this width are drawn by stepping along them, wider ones as filled rectangles.
 constexpr int32_t WIDE_LINE = 8;
 
@@ -28,19 +31,24 @@ struct Edge {
     double nx, ny, c;
 };
 
+// Pixel limits per band of rows: band first + i (y / BAND_ROWS) is drawn only from pixel
+// limits[2i] to limits[2i + 1] (none when the first is greater); bands outside
+// first .. first + count - 1 are drawn whole.
+struct BandLimits {
+    const int16_t* limits = nullptr;
+    int32_t first = 0, count = 0;
+};
+
 // Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
-// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1. With
-// limits, the rows of band b (y / BAND_ROWS) are drawn only from pixel limits[2b] to
-// limits[2b + 1] (none when the first is greater).
+// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1, within
+// the band limits.
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
-                 const int16_t* limits = nullptr);
+                 const BandLimits& limits = BandLimits{});
 
 // The rectangle wide_line fills for a line of width pixels from p0 to p1: its four edges and
 // its rows. False when it draws nothing (a point, or wholly outside the area).
 bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* edges, double* ymin,
                      double* ymax);
-// Rows of 8 pixels: the bands of fill_convex's skip_bands.
-constexpr int32_t BAND_ROWS = 8;
 
 // Thin and moderate lines step along their axis; wide ones are filled as rectangles so that
 // their ends are cut square to the line.

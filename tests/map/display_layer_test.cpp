@@ -272,34 +272,40 @@ TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_o
         lines.push_back(draw::Line{x0, y0, point ? x0 : at(random), point ? y0 : at(random),
                                    colour(random), width});
     }
-    auto draw_image = [&](bool batch) {
-        draw::open(301, 203);
-        draw::ortho2(0, 1, 0, 1);
-        draw::reset_colours();
-        draw::color(0);
-        draw::clear();
-        if (batch) {
-            draw::lines(lines.data(), lines.size());
-        } else {
-            for (const draw::Line& l : lines) {
-                draw::color(l.colour);
-                draw::linewidth(l.width);
-                draw::move2(l.x0, l.y0);
-                draw::draw2(l.x1, l.y1);
+    // Areas narrower than one word of the tile map and wider (past 64 tiles of 8 pixels, with
+    // a partial word and a partial last tile).
+    const struct { int32_t width, height; } areas[] = {{301, 203}, {613, 157}};
+    for (const auto& area : areas) {
+        SCOPED_TRACE(area.width);
+        auto draw_image = [&](bool batch) {
+            draw::open(area.width, area.height);
+            draw::ortho2(0, 1, 0, 1);
+            draw::reset_colours();
+            draw::color(0);
+            draw::clear();
+            if (batch) {
+                draw::lines(lines.data(), lines.size());
+            } else {
+                for (const draw::Line& l : lines) {
+                    draw::color(l.colour);
+                    draw::linewidth(l.width);
+                    draw::move2(l.x0, l.y0);
+                    draw::draw2(l.x1, l.y1);
+                }
+            }
+            return display_image().copy(0, 0, area.width, area.height);
+        };
+        const QImage one_by_one = draw_image(false);
+        const QImage batch = draw_image(true);
+        ASSERT_EQ(batch.size(), one_by_one.size());
+        int differing = 0;
+        for (int y = 0; y < batch.height(); ++y) {
+            for (int x = 0; x < batch.width(); ++x) {
+                differing += batch.pixel(x, y) != one_by_one.pixel(x, y);
             }
         }
-        return display_image().copy(0, 0, 301, 203);
-    };
-    const QImage one_by_one = draw_image(false);
-    const QImage batch = draw_image(true);
-    ASSERT_EQ(batch.size(), one_by_one.size());
-    int differing = 0;
-    for (int y = 0; y < batch.height(); ++y) {
-        for (int x = 0; x < batch.width(); ++x) {
-            differing += batch.pixel(x, y) != one_by_one.pixel(x, y);
-        }
+        EXPECT_EQ(differing, 0);
+        // Not every line is left out: the last ones are on top.
+        EXPECT_NE(batch.pixel(area.width / 2, area.height / 2), QColor(Qt::black).rgb());
     }
-    EXPECT_EQ(differing, 0);
-    // Not every line is left out: the last ones are on top.
-    EXPECT_NE(batch.pixel(150, 100), QColor(Qt::black).rgb());
 }
