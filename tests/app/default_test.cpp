@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -86,11 +87,22 @@ protected:
         ini.sync();
         ASSERT_EQ(ini.status(), QSettings::NoError);
     }
+    // QSettings keeps a file's contents while its size and time stamp stay the same, and the
+    // store's own writer may rewrite it within one tick to the same size: a fresh time stamp
+    // makes every read see the file as it is.
+    void fresh_stamp() {
+        static int64_t tick = 0;
+        const timespec t[2] = {{.tv_sec = 2000000000 + ++tick, .tv_nsec = 0},
+                               {.tv_sec = 2000000000 + tick, .tv_nsec = 0}};
+        utimensat(AT_FDCWD, path_.c_str(), t, 0);
+    }
     QString stored(const char* name) {
+        fresh_stamp();
         QSettings ini(QString::fromStdString(path_), QSettings::IniFormat);
         return ini.value(QLatin1String(name)).toString();
     }
     bool has(const char* name) {
+        fresh_stamp();
         QSettings ini(QString::fromStdString(path_), QSettings::IniFormat);
         return ini.contains(QLatin1String(name));
     }
