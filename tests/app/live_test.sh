@@ -30,19 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "no $what within $seconds s"
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/test_lib.sh"
 
 # Only what the test sends: no IPv6 neighbour discovery on the new links.
 sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 2>/dev/null

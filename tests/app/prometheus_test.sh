@@ -24,22 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails naming WHAT
-# after SECONDS.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || fail "no $what within $seconds s"
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/test_lib.sh"
 
 for tool in prometheus promtool curl tshark; do
   command -v $tool >/dev/null || fail "$tool is not installed (scripts/install-deps installs it)"
