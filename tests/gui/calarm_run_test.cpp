@@ -1,6 +1,7 @@
 // The Alarm Builder in the running program: opened from Custom > Edit Alarms, an alarm made and
 // accepted, and the alarm file rewritten by the exit sequence.
 #include "gui_support.h"
+#include "sample_run.h"
 
 #include "alarms/alarm.h"
 #include "app/startup.h"
@@ -32,19 +33,12 @@ const HostNameService silent_service{.by_name = no_name, .by_address = no_addres
 
 TEST(alarm_builder_run, a_host_alarm_made_from_the_menu_is_written_to_the_alarm_file_at_quit) {
     gui_testing::fresh();
-    const std::string dir = testing_support::make_run_dir_copy();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string dir;
+    Options options;
+    ASSERT_NO_FATAL_FAILURE(
+        gui_testing::looping_sample_run(TRIVALON_SAMPLE_WRITER, &dir, &options));
     const std::string original = testing_support::read_file(dir + "/alarm.adl");
     ASSERT_FALSE(original.empty());
-    const std::string pcap = dir + "/c.pcap";
-    int status = 0;
-    testing_support::run_command(
-        std::string(TRIVALON_SAMPLE_WRITER) + " --frames 2000 --duration 2 --out " + pcap, &status);
-    ASSERT_EQ(status, 0);
-    Options options;
-    options.settings_file = dir + "/settings.ini";
-    options.read_file = pcap;
-    options.loop = true;
 
     hostc_set_service(&silent_service);
     subsystems_install();

@@ -1,5 +1,6 @@
 // Quitting the windowed program writes the focus file, the alarm file and the settings.
 #include "gui_support.h"
+#include "sample_run.h"
 
 #include "app/startup.h"
 #include "app/subsystems.h"
@@ -34,18 +35,11 @@ void count_alarm_dump(const char* path) {
 
 TEST(quit, ctrl_q_writes_the_focus_file_the_alarm_file_and_the_settings_once) {
     gui_testing::fresh();
-    const std::string dir = testing_support::make_run_dir_copy();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     // A capture of a few frames, replayed in a loop.
-    const std::string pcap = dir + "/c.pcap";
-    int status = 0;
-    testing_support::run_command(
-        std::string(TRIVALON_SAMPLE_WRITER) + " --frames 2000 --duration 2 --out " + pcap, &status);
-    ASSERT_EQ(status, 0);
+    std::string dir;
     Options options;
-    options.settings_file = dir + "/settings.ini";
-    options.read_file = pcap;
-    options.loop = true;
+    ASSERT_NO_FATAL_FAILURE(
+        gui_testing::looping_sample_run(TRIVALON_SAMPLE_WRITER, &dir, &options));
 
     subsystems_install();
     g_focus_dump = startup_hooks.focus_dump;
