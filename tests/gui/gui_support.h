@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QThread>
 
 #include <string>
@@ -68,6 +70,16 @@ template <class Pred> bool process_until(Pred pred, int ms = 60000) {
         QThread::msleep(2);
     }
     return pred();
+}
+
+// Names file in an open file dialog, as a user typing it would. selectFile alone leaves the
+// file name box untouched while that box has the keyboard focus, which a shown dialog gets at a
+// moment that depends on the machine's load; accept() then finds no file and keeps the dialog.
+inline void choose_file(QFileDialog* dialog, const QString& file) {
+    dialog->selectFile(file);
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(file);
+    }
 }
 
 } // namespace gui_testing

@@ -239,7 +239,7 @@ TEST(report_viewer, the_save_dialog_saves_the_chosen_type_under_its_ending) {
         d->setDirectory(QString::fromStdString(dir));
         d->selectNameFilter("Rich text files (*.rtf)");
         emit d->filterSelected("Rich text files (*.rtf)");
-        d->selectFile("saved");
+        gui_testing::choose_file(d, "saved");
         static_cast<QDialog*>(d)->accept();
     });
     v->command(VIEWER_SAVE_AS);

@@ -280,7 +280,7 @@ TEST(main_window, open_capture_asks_for_a_pcap_or_pcapng_file_and_opens_it) {
         }
         answer.stop();
         filters = dialog->nameFilters();
-        dialog->selectFile(QString::fromStdString(file));
+        gui_testing::choose_file(dialog, QString::fromStdString(file));
         static_cast<QDialog*>(dialog)->accept();
     });
     answer.start();
