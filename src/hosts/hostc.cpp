@@ -12,9 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -44,7 +47,25 @@ Hostc hostc{};
 std::shared_mutex tables_lock;
 
 const HostNameService* service = &hostc_system_service;
-std::atomic<const HashTable*> manufacturers{nullptr};
+// Node creation's vendor look-up: the manufacturers table, and its Ethernet entries again in a
+// flat index by their six bytes. The table's 256 chains hold tens of thousands of prefixes, so
+// finding one there walks about a hundred entries, once for every new station.
+struct Vendors {
+    const HashTable* table;
+    std::unordered_map<uint64_t, const char*> ether;
+};
+std::atomic<const Vendors*> vendors{nullptr};
+// Every index made, kept for the run: a look-up may still read the one it loaded.
+std::mutex vendors_lock;
+std::vector<std::unique_ptr<Vendors>> vendors_made;
+
+uint64_t ether_key(const uint8_t* bytes) {
+    uint64_t key = 0;
+    for (int i = 0; i < 6; ++i) {
+        key = key << 8 | bytes[i];
+    }
+    return key;
+}
 
 // Left running at exit unless hostc_stop joined it, so it is never destroyed while joinable.
 std::thread* resolver_thread = nullptr;
@@ -332,7 +353,20 @@ void hostc_set_service(const HostNameService* s) {
 }
 
 void hostc_set_manufacturers(const HashTable* table) {
-    manufacturers.store(table, std::memory_order_release);
+    auto made = std::make_unique<Vendors>(Vendors{table, {}});
+    const AddrType* ether = addrtype_get(ADDRTYPE_ETHER);
+    if (table != nullptr && ether != nullptr) {
+        made->ether.reserve(static_cast<size_t>(table->count));
+        hashtable_each(table, [&](const void* key, void* value) {
+            const auto* address = static_cast<const NetAddr*>(key);
+            if (address->type == ether) {
+                made->ether.emplace(ether_key(address->bytes), static_cast<const char*>(value));
+            }
+        });
+    }
+    std::lock_guard<std::mutex> g(vendors_lock);
+    vendors.store(made.get(), std::memory_order_release);
+    vendors_made.push_back(std::move(made));
 }
 
 void hostc_resolve() {
@@ -500,5 +534,13 @@ const char* hostc_host_name(const HostEntry* host) {
 }
 
 const char* hostc_find_vendor(const NetAddr* prefix) {
-    return manf_find(manufacturers.load(std::memory_order_acquire), prefix);
+    const Vendors* v = vendors.load(std::memory_order_acquire);
+    if (v == nullptr || prefix == nullptr || prefix->type == nullptr) {
+        return nullptr;
+    }
+    if (v->table != nullptr && prefix->type == addrtype_get(ADDRTYPE_ETHER)) {
+        const auto found = v->ether.find(ether_key(prefix->bytes));
+        return found == v->ether.end() ? nullptr : found->second;
+    }
+    return manf_find(v->table, prefix);
 }
