@@ -23,7 +23,7 @@ Link* link_find(Node* node, const NetAddr* destination) {
 
 Link* link_create(Node* source, Node* destination) {
     hashtable_prefetch(source->links, &destination->address);
-    auto* link = new Link{};
+    auto* link = source->network->records.make<Link>();
     link->colour = 0;
     link->active = 1;
     link->rank_index = -1;

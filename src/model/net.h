@@ -3,14 +3,15 @@
 #pragma once
 
 #include "core/addr_index.h"
+#include "core/arena.h"
 #include "core/hashtable.h"
+#include "core/key_order.h"
 #include "core/list.h"
 #include "core/netaddr.h"
 #include "core/relaxed.h"
 #include "core/timer.h"
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -173,8 +174,10 @@ struct Network {
     // Ordered index of the node list: each Ethernet station's 48-bit address value to its list
     // element, so a new node finds its place in O(log n). Walks of the list are used instead
     // once the network holds a node of another address type (they compare by their own type).
-    std::map<uint64_t, ListElement*> node_order;
+    KeyOrder node_order;
     bool node_order_walk = false;
+    // The memory of the network's nodes and links (capture thread).
+    RecordArena records;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};

@@ -48,16 +48,14 @@ void insert_in_order(Network* network, Node* node) {
         return;
     }
     const uint64_t key = AddrIndex::key6(node->address.bytes);
-    auto next = network->node_order.lower_bound(key);
-    ListElement* before = next == network->node_order.begin() ? nullptr : std::prev(next)->second;
-    network->node_order.emplace_hint(next, key,
-                                     list_insert_after(network->node_list, before, node));
+    auto* before = static_cast<ListElement*>(network->node_order.before(key));
+    network->node_order.insert(key, list_insert_after(network->node_list, before, node));
 }
 } // namespace
 
 Node* node_create(Network* network, const NetAddr* address) {
     hashtable_prefetch(network->nodes, address);
-    auto* node = new Node{};
+    auto* node = network->records.make<Node>();
     node->network = network;
     node->sampled_cycles = network->cycles; // earlier cycles never saw it
     netaddr_copy(address, &node->address);
