@@ -30,6 +30,7 @@ Link* link_create(Node* source, Node* destination) {
     link->source = source;
     link->sampled_cycles = source->network->cycles;
     link->destination = destination;
+    source->network->link_count++;
     if (indexed(&destination->address)) {
         source->network->link_index.insert(source_key(source),
                                            AddrIndex::key6(destination->address.bytes), link);

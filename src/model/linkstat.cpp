@@ -16,8 +16,8 @@ enum : uint32_t {
     CHUNK_MIN = 2, // statistics nodes in a link's first block at least; each further block doubles
 };
 
-// A block of statistics nodes in the order they were made; nodes are never moved or freed, so
-// readers may keep pointers into the tree.
+// A block of statistics nodes in the order they were made, in the network's record memory;
+// nodes are never moved or freed, so readers may keep pointers into the tree.
 struct LinkProtocolChunk {
     LinkProtocolChunk* older;
     uint32_t used;
@@ -43,7 +43,9 @@ LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol, uint32_t wa
     if (chunk == nullptr || chunk->used == chunk->size) {
         const uint32_t size =
             chunk == nullptr ? std::max<uint32_t>(want, CHUNK_MIN) : chunk->size * 2;
-        void* memory = hutil_alloc(sizeof(LinkProtocolChunk) + size * sizeof(LinkProtocolStat));
+        void* memory = link->source->network->records.take(sizeof(LinkProtocolChunk) +
+                                                               size * sizeof(LinkProtocolStat),
+                                                           alignof(LinkProtocolChunk));
         auto* fresh = new (memory) LinkProtocolChunk{.older = chunk, .used = 0, .size = size};
         link->protocol_chunks = fresh;
         chunk = fresh;

@@ -178,8 +178,13 @@ void net_age_settle(Network* network) {
     const Timestamp now = current_capture_time;
     const int32_t node_timeout = g_settings.node_timeout;
     const int32_t link_timeout = g_settings.link_timeout;
-    if (timer_before(now, network->aged_at) || node_timeout != network->aged_node_timeout ||
-        link_timeout != network->aged_link_timeout) {
+    // When every record is in the set already (as after the first frames), there is nothing
+    // to add.
+    const bool all_hot = network->hot_nodes.size() == static_cast<size_t>(network->node_count) &&
+                         network->hot_links.size() == network->link_count;
+    if (!all_hot &&
+        (timer_before(now, network->aged_at) || node_timeout != network->aged_node_timeout ||
+         link_timeout != network->aged_link_timeout)) {
         touch_all(network);
     }
     network->aged_at = now;

@@ -176,8 +176,9 @@ struct Network {
     // once the network holds a node of another address type (they compare by their own type).
     KeyOrder node_order;
     bool node_order_walk = false;
-    // The memory of the network's nodes and links (capture thread).
+    // The memory of the network's nodes and links, and the number of links (capture thread).
     RecordArena records;
+    size_t link_count = 0;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};
