@@ -17,8 +17,29 @@ constexpr std::size_t HUGE_PAGE = 2 << 20;
 
 RecordArena::~RecordArena() {
     for (void* b : blocks_) {
-        std::free(b);
+        huge_page_free(b);
     }
+}
+
+void* huge_page_alloc(std::size_t size) {
+    const bool huge = size >= HUGE_PAGE;
+    if (huge) {
+        size = (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    }
+    void* block = std::aligned_alloc(huge ? HUGE_PAGE : 64, (size + 63) & ~std::size_t{63});
+    if (block == nullptr) {
+        hutil_out_of_memory();
+    }
+    if (huge) {
+        // Reached at random: one TLB entry then covers 2 MiB of it. Advice only; without huge
+        // pages the memory works the same.
+        madvise(block, size, MADV_HUGEPAGE);
+    }
+    return block;
+}
+
+void huge_page_free(void* p) {
+    std::free(p);
 }
 
 void RecordArena::add_block(std::size_t at_least) {
@@ -30,16 +51,7 @@ void RecordArena::add_block(std::size_t at_least) {
     while (size < at_least) {
         size *= 2;
     }
-    const std::size_t alignment = size >= HUGE_PAGE ? HUGE_PAGE : 64;
-    void* block = std::aligned_alloc(alignment, size);
-    if (block == nullptr) {
-        hutil_out_of_memory();
-    }
-    if (alignment == HUGE_PAGE) {
-        // Records are reached at random: one TLB entry then covers 2 MiB of them. Advice only;
-        // without huge pages the block works the same.
-        madvise(block, size, MADV_HUGEPAGE);
-    }
+    void* block = huge_page_alloc(size);
     blocks_.push_back(block);
     next_ = static_cast<char*>(block);
     end_ = next_ + size;

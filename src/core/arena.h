@@ -7,6 +7,20 @@
 #include <new>
 #include <vector>
 
+// Memory for an array reached at random: from 2 MiB up it is whole huge pages, asked for as such.
+void* huge_page_alloc(std::size_t size);
+void huge_page_free(void* p);
+
+// The allocator of a large container reached at random (an index's slot array).
+template <class T> struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <class U> HugePageAllocator(const HugePageAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(huge_page_alloc(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { huge_page_free(p); }
+    template <class U> bool operator==(const HugePageAllocator<U>&) const { return true; }
+};
+
 class RecordArena {
 public:
     RecordArena() = default;
