@@ -55,7 +55,8 @@ List* net_list() {
 Network* net_create(const char* name) {
     auto* n = new Network{};
     hutil_copy_text(n->name, name ? name : "", NETWORK_NAME_MAX);
-    n->nodes = hashtable_create(netaddr_hash, netaddr_compare, netaddr_clone, nullptr);
+    // Keyed by each node's own address, which lives as long as the node.
+    n->nodes = hashtable_create(netaddr_hash, netaddr_compare, nullptr, nullptr);
     n->node_list = list_create();
     n->ring.entries.resize(FRAME_RING_INITIAL);
     n->host_ranking = host_topn_create();

@@ -129,7 +129,8 @@ struct alignas(64) Link : Traffic {
 // Fields touched by every frame come first, in one cache line.
 struct alignas(64) Node : Traffic {
     Network* network;
-    HashTable* links; // destination NetAddr -> Link; walk under the model lock
+    HashTable*
+        links; // destination NetAddr (the destination's own) -> Link; walk under the model lock
     RateAverage frame_rate;
     RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null
@@ -147,7 +148,7 @@ struct alignas(64) Node : Traffic {
 
 struct Network {
     char name[NETWORK_NAME_MAX];
-    HashTable* nodes; // NetAddr -> Node
+    HashTable* nodes; // NetAddr (the node's own) -> Node
     List* node_list;  // ascending address order; walk under the model lock
     Relaxed<int32_t> node_count;
     Relaxed<uint32_t> dropped;

@@ -87,7 +87,8 @@ Node* node_create(Network* network, const NetAddr* address) {
         node->vendor_width = text_extent(node->vendor_text);
         node->vendor_height = text_height;
     }
-    node->links = hashtable_create(netaddr_hash, netaddr_compare, netaddr_clone, nullptr);
+    // Keyed by each destination node's own address, which lives as long as the link.
+    node->links = hashtable_create(netaddr_hash, netaddr_compare, nullptr, nullptr);
 
     if (indexed(&node->address)) {
         network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
