@@ -19,17 +19,31 @@ void* KeyOrder::before(uint64_t key) const {
     return block.values[i - 1]; // i >= 1: the block's first key is below key
 }
 
-void KeyOrder::insert(uint64_t key, void* value) {
+KeyOrder::Place KeyOrder::locate(uint64_t key) const {
+    if (blocks_.empty()) {
+        return {0, 0};
+    }
+    const auto b = static_cast<std::size_t>(std::max<std::ptrdiff_t>(block_below(key), 0));
+    const Block& block = *blocks_[b];
+    return {b, static_cast<uint32_t>(std::lower_bound(block.keys, block.keys + block.count, key) -
+                                     block.keys)};
+}
+
+void* KeyOrder::value_before(Place at) const {
+    if (at.index > 0) {
+        return blocks_[at.block]->values[at.index - 1];
+    }
+    return nullptr; // index 0 is only ever the place of a key below every key
+}
+
+void KeyOrder::place(Place at, uint64_t key, void* value) {
     ++count_;
     if (blocks_.empty()) {
         blocks_.push_back(std::make_unique<Block>());
         firsts_.push_back(key);
-        blocks_[0]->keys[0] = key;
-        blocks_[0]->values[0] = value;
-        blocks_[0]->count = 1;
-        return;
     }
-    std::size_t b = static_cast<std::size_t>(std::max<std::ptrdiff_t>(block_below(key), 0));
+    std::size_t b = at.block;
+    uint32_t i = at.index;
     if (blocks_[b]->count == kBlock) {
         // Move the upper half into a new block after this one.
         auto upper = std::make_unique<Block>();
@@ -41,13 +55,12 @@ void KeyOrder::insert(uint64_t key, void* value) {
         full.count = half;
         firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(b) + 1, upper->keys[0]);
         blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
-        if (key > firsts_[b + 1]) {
+        if (i > half) {
             ++b;
+            i -= half;
         }
     }
     Block& block = *blocks_[b];
-    const uint32_t i = static_cast<uint32_t>(
-        std::lower_bound(block.keys, block.keys + block.count, key) - block.keys);
     std::memmove(block.keys + i + 1, block.keys + i, (block.count - i) * sizeof(uint64_t));
     std::memmove(block.values + i + 1, block.values + i, (block.count - i) * sizeof(void*));
     block.keys[i] = key;

@@ -12,7 +12,15 @@ public:
     // The value of the largest key below key, or null when there is none.
     void* before(uint64_t key) const;
     // Adds a key that is not yet present.
-    void insert(uint64_t key, void* value);
+    void insert(uint64_t key, void* value) {
+        insert_with(key, [value](void*) { return value; });
+    }
+    // Adds a key that is not yet present with the value make(value of the largest key below
+    // it, or null), searching for its place once.
+    template <class F> void insert_with(uint64_t key, F&& make) {
+        const Place at = locate(key);
+        place(at, key, make(value_before(at)));
+    }
     std::size_t size() const { return count_; }
 
 private:
@@ -22,8 +30,16 @@ private:
         uint64_t keys[kBlock];
         void* values[kBlock];
     };
+    // Where a key goes: the block and the index in it.
+    struct Place {
+        std::size_t block;
+        uint32_t index;
+    };
     // Index of the last block whose first key is below key, or -1.
     std::ptrdiff_t block_below(uint64_t key) const;
+    Place locate(uint64_t key) const;
+    void* value_before(Place at) const;
+    void place(Place at, uint64_t key, void* value);
 
     std::vector<uint64_t> firsts_; // first key of each block, ascending
     std::vector<std::unique_ptr<Block>> blocks_;

@@ -48,8 +48,9 @@ void insert_in_order(Network* network, Node* node) {
         return;
     }
     const uint64_t key = AddrIndex::key6(node->address.bytes);
-    auto* before = static_cast<ListElement*>(network->node_order.before(key));
-    network->node_order.insert(key, list_insert_after(network->node_list, before, node));
+    network->node_order.insert_with(key, [network, node](void* before) {
+        return list_insert_after(network->node_list, static_cast<ListElement*>(before), node);
+    });
 }
 } // namespace
 
