@@ -168,8 +168,9 @@ struct Network {
     uint64_t cycles = 0;
     // The current capture time when the last cycle ended (capture thread).
     Timestamp cycle_time{};
-    // Per-frame look-up indexes of nodes (by address) and links (by source node and
-    // destination address), capture thread only; the tables above stay authoritative.
+    // Per-frame look-up indexes of Ethernet nodes (by address) and of links between two
+    // Ethernet nodes (by both addresses), capture thread only; the tables above stay
+    // authoritative.
     AddrIndex node_index;
     AddrIndex link_index;
     // Ordered index of the node list: each Ethernet station's 48-bit address value to its list
@@ -239,6 +240,9 @@ int32_t node_address_order(const void* new_node, const void* element_node);
 const char* node_label(const Node* node);
 
 Link* link_find(Node* node, const NetAddr* destination);
+// The link between two Ethernet stations by their 48-bit address values (AddrIndex::key6), or
+// null: the look-up of link_find for such a pair, without reading the source node.
+Link* link_find_ether(const Network* network, uint64_t source, uint64_t destination);
 Link* link_create(Node* source, Node* destination);
 
 // Marks a record as possibly changing, so the next ageing pass visits it.
