@@ -13,7 +13,7 @@
 
 enum : uint32_t {
     ROUTE_MAX = 6, // protocols of a path a route can hold (a classified path has at most six)
-    CHUNK_MIN = 2, // statistics nodes in a link's first block at least; each further block doubles
+    CHUNK_MIN = 2, // statistics nodes in a block at least
 };
 
 // A block of statistics nodes in the order they were made, in the network's record memory;
@@ -36,13 +36,13 @@ struct LinkProtocolRoute {
 
 namespace {
 
-// A new node for protocol, linked nowhere yet; the first block holds at least want nodes (the
-// first path's). Caller holds the model lock.
+// A new node for protocol, linked nowhere yet; a new block holds want nodes (what the path being
+// entered may still need: most links see few paths, so blocks are made to measure instead of
+// growing). Caller holds the model lock.
 LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol, uint32_t want) {
     LinkProtocolChunk* chunk = link->protocol_chunks;
     if (chunk == nullptr || chunk->used == chunk->size) {
-        const uint32_t size =
-            chunk == nullptr ? std::max<uint32_t>(want, CHUNK_MIN) : chunk->size * 2;
+        const uint32_t size = std::max<uint32_t>(want, CHUNK_MIN);
         void* memory = link->source->network->records.take(sizeof(LinkProtocolChunk) +
                                                                size * sizeof(LinkProtocolStat),
                                                            alignof(LinkProtocolChunk));
@@ -66,14 +66,14 @@ void walk(Link* link, const ProtocolNode* const* path, uint32_t depth, LinkProto
     for (uint32_t i = 0; i < depth; ++i) {
         while (cur->protocol != path[i]) {
             if (cur->next == nullptr) {
-                cur->next = new_stat(link, path[i], depth);
+                cur->next = new_stat(link, path[i], depth - i);
             }
             cur = cur->next;
         }
         stats[i] = cur;
         if (i + 1 < depth) {
             if (cur->child == nullptr) {
-                cur->child = new_stat(link, path[i + 1], depth);
+                cur->child = new_stat(link, path[i + 1], depth - i - 1);
             }
             cur = cur->child;
         }
