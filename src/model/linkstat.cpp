@@ -102,7 +102,7 @@ bool matches(const LinkProtocolRoute& r, const ProtocolNode* const* path, uint32
 LinkProtocolRoute* add_route(Link* link) {
     if (link->protocol_route_count == link->protocol_route_capacity) {
         const uint32_t capacity =
-            link->protocol_route_capacity ? link->protocol_route_capacity * 2 : 1;
+            link->protocol_route_capacity ? link->protocol_route_capacity * 2u : 1u;
         auto* bigger =
             static_cast<LinkProtocolRoute*>(hutil_alloc(capacity * sizeof(LinkProtocolRoute)));
         if (link->protocol_route_count != 0) {
@@ -111,7 +111,7 @@ LinkProtocolRoute* add_route(Link* link) {
         }
         hutil_free(link->protocol_routes);
         link->protocol_routes = bigger;
-        link->protocol_route_capacity = capacity;
+        link->protocol_route_capacity = static_cast<uint16_t>(capacity);
     }
     return &link->protocol_routes[link->protocol_route_count++];
 }
@@ -126,33 +126,37 @@ void linkstat_add(Link* link, const ProtocolNode* const* path, uint32_t length) 
     while (path[depth] != nullptr) {
         ++depth;
     }
-    if (depth > ROUTE_MAX) { // longer than any classified path: no route, walk the tree
-        std::vector<LinkProtocolStat*> stats(depth);
-        {
-            std::lock_guard<std::mutex> g(model_lock());
-            walk(link, path, depth, stats.data());
-        }
-        count(stats.data(), depth, length);
-        return;
-    }
-    LinkProtocolRoute* routes = link->protocol_routes;
-    for (uint32_t r = 0; r < link->protocol_route_count; ++r) {
-        if (matches(routes[r], path, depth)) {
-            count(routes[r].stat, depth, length);
-            if (r != 0) { // busy paths drift to the front
-                std::swap(routes[r], routes[r - 1]);
+    if (depth <= ROUTE_MAX) {
+        LinkProtocolRoute* routes = link->protocol_routes;
+        for (uint32_t r = 0; r < link->protocol_route_count; ++r) {
+            if (matches(routes[r], path, depth)) {
+                count(routes[r].stat, depth, length);
+                if (r != 0) { // busy paths drift to the front
+                    std::swap(routes[r], routes[r - 1]);
+                }
+                return;
             }
+        }
+        if (link->protocol_route_count < LINK_ROUTES_MAX) {
+            LinkProtocolRoute* route = add_route(link);
+            route->depth = depth;
+            route->leaf = path[depth - 1];
+            {
+                std::lock_guard<std::mutex> g(model_lock());
+                walk(link, path, depth, route->stat);
+            }
+            count(route->stat, depth, length);
             return;
         }
     }
-    LinkProtocolRoute* route = add_route(link);
-    route->depth = depth;
-    route->leaf = path[depth - 1];
+    // Longer than any classified path, or a new path beyond the routes a link keeps: no route,
+    // walk the tree.
+    std::vector<LinkProtocolStat*> stats(depth);
     {
         std::lock_guard<std::mutex> g(model_lock());
-        walk(link, path, depth, route->stat);
+        walk(link, path, depth, stats.data());
     }
-    count(route->stat, depth, length);
+    count(stats.data(), depth, length);
 }
 
 const LinkProtocolStat* linkstat_find(const Link* link, const ProtocolNode* protocol) {

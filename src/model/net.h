@@ -23,6 +23,7 @@ struct Node;
 struct Link;
 
 enum : int32_t { RATE_SAMPLES = 10, NODE_TEXT_MAX = 80, NETWORK_NAME_MAX = 256 };
+enum : uint32_t { LINK_ROUTES_MAX = 32768 };
 
 // Ten-sample moving average of a per-cycle sample. sum is kept exactly (samples are whole
 // counts, so a double holds their sum without rounding).
@@ -119,8 +120,10 @@ struct alignas(64) Link : Traffic {
     // (capture thread only).
     LinkProtocolChunk* protocol_chunks;
     LinkProtocolRoute* protocol_routes;
-    uint32_t protocol_route_count;
-    uint32_t protocol_route_capacity;
+    // Up to LINK_ROUTES_MAX routes (the frames of paths beyond walk the tree); 16 bits keep
+    // the record in five cache lines.
+    uint16_t protocol_route_count;
+    uint16_t protocol_route_capacity;
     Relaxed<int32_t> colour; // palette slot, -1 for none
     RateAverage frame_rate;
     RateAverage byte_rate;
