@@ -199,8 +199,11 @@ void net_age_settle(Network* network) {
         net_sample_node(network, node);
         node->active = within(node->last_seen, now, node_timeout) ? 1 : 0;
     }
-    // Links of the set; ends of an active link join the node set.
-    for (Link* link : network->hot_links) {
+    // Links of the set; ends of an active link join the node set. A link at rest leaves the
+    // set in the same pass (nothing a later link does changes it).
+    auto& links = network->hot_links;
+    size_t kept = 0;
+    for (Link* link : links) {
         net_sample_link(network, link);
         if (within(link->last_seen, now, link_timeout)) {
             if (model_hooks.link_colour != nullptr) {
@@ -214,11 +217,6 @@ void net_age_settle(Network* network) {
         } else {
             link->active = 0;
         }
-    }
-
-    auto& links = network->hot_links;
-    size_t kept = 0;
-    for (Link* link : links) {
         if (link->active == 0 && link->frames_second == 0 && link->bytes_second == 0 &&
             at_rest(link->frame_rate) && at_rest(link->byte_rate)) {
             link->hot = false;
