@@ -37,6 +37,7 @@ Link* link_create(Node* source, Node* destination) {
                                            AddrIndex::key6(destination->address.bytes), link);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert_new(source->links, &destination->address, link);
+    hashtable_insert_new_into(source->links, source->network->records.make<HashEntry>(),
+                              &destination->address, link);
     return link;
 }

@@ -88,14 +88,17 @@ Node* node_create(Network* network, const NetAddr* address) {
         node->vendor_width = text_extent(node->vendor_text);
         node->vendor_height = text_height;
     }
-    // Keyed by each destination node's own address, which lives as long as the link.
-    node->links = hashtable_create(netaddr_hash, netaddr_compare, nullptr, nullptr);
+    // Keyed by each destination node's own address, which lives as long as the link; the table
+    // and its entries sit in the network's record memory.
+    node->links = network->records.make<HashTable>();
+    hashtable_init(node->links, {.hash = netaddr_hash, .compare = netaddr_compare});
 
     if (indexed(&node->address)) {
         network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert_new(network->nodes, &node->address, node);
+    hashtable_insert_new_into(network->nodes, network->records.make<HashEntry>(), &node->address,
+                              node);
     insert_in_order(network, node);
     network->node_count.add(1);
     return node;
