@@ -3,6 +3,8 @@
 // finding: every record in it is also in its table.
 #pragma once
 
+#include "core/arena.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -69,7 +71,7 @@ private:
         slots_[i] = Slot{a, b, value};
     }
     void grow() {
-        std::vector<Slot> old;
+        std::vector<Slot, HugePageAllocator<Slot>> old;
         old.swap(slots_);
         slots_.assign(old.size() * 2, Slot{});
         for (const Slot& s : old) {
@@ -79,6 +81,6 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
+    std::vector<Slot, HugePageAllocator<Slot>> slots_;
     std::size_t count_ = 0;
 };

@@ -106,6 +106,13 @@ int32_t insert(HashTable* table, const void* key, void* value, bool copy_value) 
 
 HashTable* hashtable_create_ops(const HashTableOps& ops) {
     auto* t = static_cast<HashTable*>(hutil_alloc(sizeof(HashTable)));
+    hashtable_init(t, ops);
+    return t;
+}
+
+void hashtable_init(HashTable* table, const HashTableOps& ops) {
+    *table = HashTable{};
+    HashTable* t = table;
     t->ops = ops;
     if (t->ops.hash == nullptr) {
         t->ops.hash = hashtable_string_hash;
@@ -123,7 +130,6 @@ HashTable* hashtable_create_ops(const HashTableOps& ops) {
     } else if (t->ops.value_release == nullptr) {
         t->ops.value_release = hutil_free;
     }
-    return t;
 }
 
 HashTable* hashtable_create(int32_t (*hash)(const void*),
@@ -143,6 +149,12 @@ int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value) {
 
 void hashtable_insert_new(HashTable* table, const void* key, void* value) {
     link_entry(table, new_entry(table, key, value), bucket_of(table, key));
+}
+
+void hashtable_insert_new_into(HashTable* table, HashEntry* entry, const void* key, void* value) {
+    entry->key = table->ops.key_copy ? table->ops.key_copy(key) : const_cast<void*>(key);
+    entry->value = value;
+    link_entry(table, entry, bucket_of(table, key));
 }
 
 void hashtable_prefetch(const HashTable* table, const void* key) {

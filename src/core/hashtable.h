@@ -58,6 +58,13 @@ int32_t hashtable_insert_copy(HashTable* table, const void* key, void* value);
 // As hashtable_insert for a key the caller knows is not in the table yet: skips the search.
 void hashtable_insert_new(HashTable* table, const void* key, void* value);
 
+// A table and its entries in memory the caller keeps for the table's lifetime (records made by
+// the hundred thousand): hashtable_init makes an empty table in table (behaviour as
+// hashtable_create_ops) and hashtable_insert_new_into links entry as hashtable_insert_new would
+// link a new one. Such a table is never given to hashtable_destroy.
+void hashtable_init(HashTable* table, const HashTableOps& ops);
+void hashtable_insert_new_into(HashTable* table, HashEntry* entry, const void* key, void* value);
+
 // Starts loading the chain head an insert of key will read (a cache miss in a large table), so
 // that the caller's other work overlaps with it.
 void hashtable_prefetch(const HashTable* table, const void* key);

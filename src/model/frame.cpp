@@ -38,12 +38,13 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
     if (caplen < FRAME_ADDRESS_BYTES) {
         return {nullptr, nullptr};
     }
-    // The look-ups below depend on each other only through the source node: start loading the
-    // index slots of both addresses at once, and classify the frame while they load.
+    // The look-ups below depend on nothing but the two addresses: start loading the index
+    // slots of both nodes and of the link at once, and classify the frame while they load.
     const uint64_t source_key = AddrIndex::key6(bytes + 6);
     const uint64_t destination_key = AddrIndex::key6(bytes);
     network->node_index.prefetch(source_key, 0);
     network->node_index.prefetch(destination_key, 0);
+    network->link_index.prefetch(source_key, destination_key);
     const ProtocolNode* const* path =
         frame_classifier ? frame_classifier(bytes, caplen, length) : nullptr;
 
@@ -53,15 +54,21 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
     netaddr_set_ether(&source_addr, type, bytes + 6);
     netaddr_set_ether(&destination_addr, type, bytes);
 
-    // Both nodes (usually known) and the link's index slot start loading together too.
+    // Both nodes (usually known) and the link start loading together too.
+    const bool ether = type != nullptr && type->id == ADDRTYPE_ETHER;
     Node* const known_source = node_find(network, &source_addr);
     Node* const known_destination = node_find(network, &destination_addr);
+    Link* const known_link = ether && known_source != nullptr
+                                 ? link_find_ether(network, source_key, destination_key)
+                                 : nullptr;
     if (known_source != nullptr) {
         __builtin_prefetch(known_source);
-        network->link_index.prefetch(reinterpret_cast<uintptr_t>(known_source), destination_key);
     }
     if (known_destination != nullptr) {
         __builtin_prefetch(known_destination);
+    }
+    if (known_link != nullptr) {
+        __builtin_prefetch(known_link);
     }
 
     const Timestamp now = current_capture_time;
@@ -73,7 +80,8 @@ FrameResult frame_process(Network* network, const uint8_t* bytes, uint32_t caple
         source = intake_node(network, &source_addr, known_source);
         // A new source may be its own destination: look that up again after making it.
         destination = intake_node(network, &destination_addr, known_destination);
-        link = link_find(source, &destination_addr);
+        // Found above unless the source is new or the addresses are not Ethernet.
+        link = known_link != nullptr ? known_link : link_find(source, &destination_addr);
         if (link == nullptr) {
             link = link_create(source, destination);
             ranking_insert(network->link_ranking, link);

@@ -2,11 +2,8 @@
 #include "model/net.h"
 
 namespace {
-bool indexed(const NetAddr* address) {
+bool ether(const NetAddr* address) {
     return address->type != nullptr && address->type->id == ADDRTYPE_ETHER;
-}
-uint64_t source_key(const Node* node) {
-    return reinterpret_cast<uintptr_t>(node);
 }
 } // namespace
 
@@ -14,27 +11,33 @@ Link* link_find(Node* node, const NetAddr* destination) {
     if (node == nullptr || destination == nullptr) {
         return nullptr;
     }
-    if (indexed(destination)) {
-        return static_cast<Link*>(
-            node->network->link_index.find(source_key(node), AddrIndex::key6(destination->bytes)));
+    if (ether(&node->address) && ether(destination)) {
+        return link_find_ether(node->network, AddrIndex::key6(node->address.bytes),
+                               AddrIndex::key6(destination->bytes));
     }
     return static_cast<Link*>(hashtable_get(node->links, destination));
 }
 
+Link* link_find_ether(const Network* network, uint64_t source, uint64_t destination) {
+    return static_cast<Link*>(network->link_index.find(source, destination));
+}
+
 Link* link_create(Node* source, Node* destination) {
     hashtable_prefetch(source->links, &destination->address);
-    auto* link = new Link{};
+    auto* link = source->network->records.make<Link>();
     link->colour = 0;
     link->active = 1;
     link->rank_index = -1;
     link->source = source;
     link->sampled_cycles = source->network->cycles;
     link->destination = destination;
-    if (indexed(&destination->address)) {
-        source->network->link_index.insert(source_key(source),
+    source->network->link_count++;
+    if (ether(&source->address) && ether(&destination->address)) {
+        source->network->link_index.insert(AddrIndex::key6(source->address.bytes),
                                            AddrIndex::key6(destination->address.bytes), link);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert_new(source->links, &destination->address, link);
+    hashtable_insert_new_into(source->links, source->network->records.make<HashEntry>(),
+                              &destination->address, link);
     return link;
 }

@@ -13,11 +13,11 @@
 
 enum : uint32_t {
     ROUTE_MAX = 6, // protocols of a path a route can hold (a classified path has at most six)
-    CHUNK_MIN = 2, // statistics nodes in a link's first block at least; each further block doubles
+    CHUNK_MIN = 2, // statistics nodes in a block at least
 };
 
-// A block of statistics nodes in the order they were made; nodes are never moved or freed, so
-// readers may keep pointers into the tree.
+// A block of statistics nodes in the order they were made, in the network's record memory;
+// nodes are never moved or freed, so readers may keep pointers into the tree.
 struct LinkProtocolChunk {
     LinkProtocolChunk* older;
     uint32_t used;
@@ -36,14 +36,16 @@ struct LinkProtocolRoute {
 
 namespace {
 
-// A new node for protocol, linked nowhere yet; the first block holds at least want nodes (the
-// first path's). Caller holds the model lock.
+// A new node for protocol, linked nowhere yet; a new block holds want nodes (what the path being
+// entered may still need: most links see few paths, so blocks are made to measure instead of
+// growing). Caller holds the model lock.
 LinkProtocolStat* new_stat(Link* link, const ProtocolNode* protocol, uint32_t want) {
     LinkProtocolChunk* chunk = link->protocol_chunks;
     if (chunk == nullptr || chunk->used == chunk->size) {
-        const uint32_t size =
-            chunk == nullptr ? std::max<uint32_t>(want, CHUNK_MIN) : chunk->size * 2;
-        void* memory = hutil_alloc(sizeof(LinkProtocolChunk) + size * sizeof(LinkProtocolStat));
+        const uint32_t size = std::max<uint32_t>(want, CHUNK_MIN);
+        void* memory = link->source->network->records.take(sizeof(LinkProtocolChunk) +
+                                                               size * sizeof(LinkProtocolStat),
+                                                           alignof(LinkProtocolChunk));
         auto* fresh = new (memory) LinkProtocolChunk{.older = chunk, .used = 0, .size = size};
         link->protocol_chunks = fresh;
         chunk = fresh;
@@ -64,14 +66,14 @@ void walk(Link* link, const ProtocolNode* const* path, uint32_t depth, LinkProto
     for (uint32_t i = 0; i < depth; ++i) {
         while (cur->protocol != path[i]) {
             if (cur->next == nullptr) {
-                cur->next = new_stat(link, path[i], depth);
+                cur->next = new_stat(link, path[i], depth - i);
             }
             cur = cur->next;
         }
         stats[i] = cur;
         if (i + 1 < depth) {
             if (cur->child == nullptr) {
-                cur->child = new_stat(link, path[i + 1], depth);
+                cur->child = new_stat(link, path[i + 1], depth - i - 1);
             }
             cur = cur->child;
         }
@@ -100,7 +102,7 @@ bool matches(const LinkProtocolRoute& r, const ProtocolNode* const* path, uint32
 LinkProtocolRoute* add_route(Link* link) {
     if (link->protocol_route_count == link->protocol_route_capacity) {
         const uint32_t capacity =
-            link->protocol_route_capacity ? link->protocol_route_capacity * 2 : 1;
+            link->protocol_route_capacity ? link->protocol_route_capacity * 2u : 1u;
         auto* bigger =
             static_cast<LinkProtocolRoute*>(hutil_alloc(capacity * sizeof(LinkProtocolRoute)));
         if (link->protocol_route_count != 0) {
@@ -109,7 +111,7 @@ LinkProtocolRoute* add_route(Link* link) {
         }
         hutil_free(link->protocol_routes);
         link->protocol_routes = bigger;
-        link->protocol_route_capacity = capacity;
+        link->protocol_route_capacity = static_cast<uint16_t>(capacity);
     }
     return &link->protocol_routes[link->protocol_route_count++];
 }
@@ -124,33 +126,37 @@ void linkstat_add(Link* link, const ProtocolNode* const* path, uint32_t length) 
     while (path[depth] != nullptr) {
         ++depth;
     }
-    if (depth > ROUTE_MAX) { // longer than any classified path: no route, walk the tree
-        std::vector<LinkProtocolStat*> stats(depth);
-        {
-            std::lock_guard<std::mutex> g(model_lock());
-            walk(link, path, depth, stats.data());
-        }
-        count(stats.data(), depth, length);
-        return;
-    }
-    LinkProtocolRoute* routes = link->protocol_routes;
-    for (uint32_t r = 0; r < link->protocol_route_count; ++r) {
-        if (matches(routes[r], path, depth)) {
-            count(routes[r].stat, depth, length);
-            if (r != 0) { // busy paths drift to the front
-                std::swap(routes[r], routes[r - 1]);
+    if (depth <= ROUTE_MAX) {
+        LinkProtocolRoute* routes = link->protocol_routes;
+        for (uint32_t r = 0; r < link->protocol_route_count; ++r) {
+            if (matches(routes[r], path, depth)) {
+                count(routes[r].stat, depth, length);
+                if (r != 0) { // busy paths drift to the front
+                    std::swap(routes[r], routes[r - 1]);
+                }
+                return;
             }
+        }
+        if (link->protocol_route_count < LINK_ROUTES_MAX) {
+            LinkProtocolRoute* route = add_route(link);
+            route->depth = depth;
+            route->leaf = path[depth - 1];
+            {
+                std::lock_guard<std::mutex> g(model_lock());
+                walk(link, path, depth, route->stat);
+            }
+            count(route->stat, depth, length);
             return;
         }
     }
-    LinkProtocolRoute* route = add_route(link);
-    route->depth = depth;
-    route->leaf = path[depth - 1];
+    // Longer than any classified path, or a new path beyond the routes a link keeps: no route,
+    // walk the tree.
+    std::vector<LinkProtocolStat*> stats(depth);
     {
         std::lock_guard<std::mutex> g(model_lock());
-        walk(link, path, depth, route->stat);
+        walk(link, path, depth, stats.data());
     }
-    count(route->stat, depth, length);
+    count(stats.data(), depth, length);
 }
 
 const LinkProtocolStat* linkstat_find(const Link* link, const ProtocolNode* protocol) {

@@ -55,7 +55,8 @@ List* net_list() {
 Network* net_create(const char* name) {
     auto* n = new Network{};
     hutil_copy_text(n->name, name ? name : "", NETWORK_NAME_MAX);
-    n->nodes = hashtable_create(netaddr_hash, netaddr_compare, netaddr_clone, nullptr);
+    // Keyed by each node's own address, which lives as long as the node.
+    n->nodes = hashtable_create(netaddr_hash, netaddr_compare, nullptr, nullptr);
     n->node_list = list_create();
     n->ring.entries.resize(FRAME_RING_INITIAL);
     n->host_ranking = host_topn_create();
@@ -178,8 +179,13 @@ void net_age_settle(Network* network) {
     const Timestamp now = current_capture_time;
     const int32_t node_timeout = g_settings.node_timeout;
     const int32_t link_timeout = g_settings.link_timeout;
-    if (timer_before(now, network->aged_at) || node_timeout != network->aged_node_timeout ||
-        link_timeout != network->aged_link_timeout) {
+    // When every record is in the set already (as after the first frames), there is nothing
+    // to add.
+    const bool all_hot = network->hot_nodes.size() == static_cast<size_t>(network->node_count) &&
+                         network->hot_links.size() == network->link_count;
+    if (!all_hot &&
+        (timer_before(now, network->aged_at) || node_timeout != network->aged_node_timeout ||
+         link_timeout != network->aged_link_timeout)) {
         touch_all(network);
     }
     network->aged_at = now;
@@ -193,8 +199,11 @@ void net_age_settle(Network* network) {
         net_sample_node(network, node);
         node->active = within(node->last_seen, now, node_timeout) ? 1 : 0;
     }
-    // Links of the set; ends of an active link join the node set.
-    for (Link* link : network->hot_links) {
+    // Links of the set; ends of an active link join the node set. A link at rest leaves the
+    // set in the same pass (nothing a later link does changes it).
+    auto& links = network->hot_links;
+    size_t kept = 0;
+    for (Link* link : links) {
         net_sample_link(network, link);
         if (within(link->last_seen, now, link_timeout)) {
             if (model_hooks.link_colour != nullptr) {
@@ -208,11 +217,6 @@ void net_age_settle(Network* network) {
         } else {
             link->active = 0;
         }
-    }
-
-    auto& links = network->hot_links;
-    size_t kept = 0;
-    for (Link* link : links) {
         if (link->active == 0 && link->frames_second == 0 && link->bytes_second == 0 &&
             at_rest(link->frame_rate) && at_rest(link->byte_rate)) {
             link->hot = false;

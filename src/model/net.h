@@ -3,14 +3,15 @@
 #pragma once
 
 #include "core/addr_index.h"
+#include "core/arena.h"
 #include "core/hashtable.h"
+#include "core/key_order.h"
 #include "core/list.h"
 #include "core/netaddr.h"
 #include "core/relaxed.h"
 #include "core/timer.h"
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Node;
 struct Link;
 
 enum : int32_t { RATE_SAMPLES = 10, NODE_TEXT_MAX = 80, NETWORK_NAME_MAX = 256 };
+enum : uint32_t { LINK_ROUTES_MAX = 32768 };
 
 // Ten-sample moving average of a per-cycle sample. sum is kept exactly (samples are whole
 // counts, so a double holds their sum without rounding).
@@ -118,8 +120,10 @@ struct alignas(64) Link : Traffic {
     // (capture thread only).
     LinkProtocolChunk* protocol_chunks;
     LinkProtocolRoute* protocol_routes;
-    uint32_t protocol_route_count;
-    uint32_t protocol_route_capacity;
+    // Up to LINK_ROUTES_MAX routes (the frames of paths beyond walk the tree); 16 bits keep
+    // the record in five cache lines.
+    uint16_t protocol_route_count;
+    uint16_t protocol_route_capacity;
     Relaxed<int32_t> colour; // palette slot, -1 for none
     RateAverage frame_rate;
     RateAverage byte_rate;
@@ -128,7 +132,8 @@ struct alignas(64) Link : Traffic {
 // Fields touched by every frame come first, in one cache line.
 struct alignas(64) Node : Traffic {
     Network* network;
-    HashTable* links; // destination NetAddr -> Link; walk under the model lock
+    HashTable*
+        links; // destination NetAddr (the destination's own) -> Link; walk under the model lock
     RateAverage frame_rate;
     RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null
@@ -146,7 +151,7 @@ struct alignas(64) Node : Traffic {
 
 struct Network {
     char name[NETWORK_NAME_MAX];
-    HashTable* nodes; // NetAddr -> Node
+    HashTable* nodes; // NetAddr (the node's own) -> Node
     List* node_list;  // ascending address order; walk under the model lock
     Relaxed<int32_t> node_count;
     Relaxed<uint32_t> dropped;
@@ -166,15 +171,19 @@ struct Network {
     uint64_t cycles = 0;
     // The current capture time when the last cycle ended (capture thread).
     Timestamp cycle_time{};
-    // Per-frame look-up indexes of nodes (by address) and links (by source node and
-    // destination address), capture thread only; the tables above stay authoritative.
+    // Per-frame look-up indexes of Ethernet nodes (by address) and of links between two
+    // Ethernet nodes (by both addresses), capture thread only; the tables above stay
+    // authoritative.
     AddrIndex node_index;
     AddrIndex link_index;
     // Ordered index of the node list: each Ethernet station's 48-bit address value to its list
     // element, so a new node finds its place in O(log n). Walks of the list are used instead
     // once the network holds a node of another address type (they compare by their own type).
-    std::map<uint64_t, ListElement*> node_order;
+    KeyOrder node_order;
     bool node_order_walk = false;
+    // The memory of the network's nodes and links, and the number of links (capture thread).
+    RecordArena records;
+    size_t link_count = 0;
     std::vector<Node*> hot_nodes;
     std::vector<Link*> hot_links;
     Timestamp aged_at{};
@@ -234,6 +243,9 @@ int32_t node_address_order(const void* new_node, const void* element_node);
 const char* node_label(const Node* node);
 
 Link* link_find(Node* node, const NetAddr* destination);
+// The link between two Ethernet stations by their 48-bit address values (AddrIndex::key6), or
+// null: the look-up of link_find for such a pair, without reading the source node.
+Link* link_find_ether(const Network* network, uint64_t source, uint64_t destination);
 Link* link_create(Node* source, Node* destination);
 
 // Marks a record as possibly changing, so the next ageing pass visits it.

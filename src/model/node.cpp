@@ -48,16 +48,15 @@ void insert_in_order(Network* network, Node* node) {
         return;
     }
     const uint64_t key = AddrIndex::key6(node->address.bytes);
-    auto next = network->node_order.lower_bound(key);
-    ListElement* before = next == network->node_order.begin() ? nullptr : std::prev(next)->second;
-    network->node_order.emplace_hint(next, key,
-                                     list_insert_after(network->node_list, before, node));
+    network->node_order.insert_with(key, [network, node](void* before) {
+        return list_insert_after(network->node_list, static_cast<ListElement*>(before), node);
+    });
 }
 } // namespace
 
 Node* node_create(Network* network, const NetAddr* address) {
     hashtable_prefetch(network->nodes, address);
-    auto* node = new Node{};
+    auto* node = network->records.make<Node>();
     node->network = network;
     node->sampled_cycles = network->cycles; // earlier cycles never saw it
     netaddr_copy(address, &node->address);
@@ -89,13 +88,17 @@ Node* node_create(Network* network, const NetAddr* address) {
         node->vendor_width = text_extent(node->vendor_text);
         node->vendor_height = text_height;
     }
-    node->links = hashtable_create(netaddr_hash, netaddr_compare, netaddr_clone, nullptr);
+    // Keyed by each destination node's own address, which lives as long as the link; the table
+    // and its entries sit in the network's record memory.
+    node->links = network->records.make<HashTable>();
+    hashtable_init(node->links, {.hash = netaddr_hash, .compare = netaddr_compare});
 
     if (indexed(&node->address)) {
         network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
     }
     std::lock_guard<std::mutex> g(model_lock());
-    hashtable_insert_new(network->nodes, &node->address, node);
+    hashtable_insert_new_into(network->nodes, network->records.make<HashEntry>(), &node->address,
+                              node);
     insert_in_order(network, node);
     network->node_count.add(1);
     return node;

@@ -1,4 +1,5 @@
 #include "core/hashtable.h"
+#include "core/hutil.h"
 #include "core/netaddr.h"
 
 #include <gtest/gtest.h>
@@ -115,4 +116,32 @@ TEST(hashtable, hash_functions_follow_their_rules) {
     EXPECT_EQ(hashtable_name_hash("abc"), (((('a') << 1) ^ 'b') ^ 'c') << 1);
     // characters are sign-extended
     EXPECT_EQ(hashtable_string_hash("\xff"), -1);
+}
+
+TEST(hashtable, a_table_in_the_callers_memory_keeps_the_order_and_look_ups_of_a_made_one) {
+    // Before and after the small chain moves into buckets, keys in shared and separate buckets.
+    const std::vector<intptr_t> keys = {0x102, 0x001, 0x202, 0x101, 0x0FF, 0x140,
+                                        0x03F, 0x040, 0x080, 0x302, 0x003, 0x1FF};
+    HashTable* made = hashtable_create(identity_hash, int_compare, nullptr, nullptr);
+    HashTable own;
+    hashtable_init(&own, {.hash = identity_hash, .compare = int_compare});
+    std::vector<HashEntry> entries(keys.size());
+    for (size_t n = 0; n < keys.size(); ++n) {
+        auto* k = reinterpret_cast<void*>(keys[n]);
+        hashtable_insert_new(made, k, k);
+        hashtable_insert_new_into(&own, &entries[n], k, k);
+        std::vector<intptr_t> made_order, own_order;
+        hashtable_each(
+            made, [&](void* key, void*) { made_order.push_back(reinterpret_cast<intptr_t>(key)); });
+        hashtable_each(
+            &own, [&](void* key, void*) { own_order.push_back(reinterpret_cast<intptr_t>(key)); });
+        ASSERT_EQ(own_order, made_order) << "after " << n + 1 << " keys";
+        ASSERT_EQ(own.count, made->count);
+    }
+    for (intptr_t key : keys) {
+        EXPECT_EQ(hashtable_get(&own, reinterpret_cast<void*>(key)), reinterpret_cast<void*>(key));
+    }
+    EXPECT_EQ(hashtable_get(&own, reinterpret_cast<void*>(intptr_t{0x402})), nullptr);
+    hutil_free(own.buckets);
+    hashtable_destroy(made);
 }

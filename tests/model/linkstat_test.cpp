@@ -103,3 +103,34 @@ TEST_F(linkstat, nodes_stay_put_as_the_tree_grows_and_find_returns_the_newest) {
     EXPECT_EQ(linkstat_find(link, proto(1))->bytes.get(), 5u);
     EXPECT_EQ(rows().front(), (Row{0, 39, 39, 0}));
 }
+
+TEST_F(linkstat, new_paths_beyond_the_kept_routes_are_counted_through_the_tree) {
+    // 200 x 200 two-protocol paths: more than a link keeps routes for.
+    static char protocols[400];
+    auto at = [](int i) { return reinterpret_cast<const ProtocolNode*>(&protocols[i]); };
+    constexpr int SIDE = 200;
+    static_assert(SIDE * SIDE > LINK_ROUTES_MAX);
+    for (int round = 0; round < 2; ++round) {
+        for (int x = 0; x < SIDE; ++x) {
+            for (int y = SIDE; y < 2 * SIDE; ++y) {
+                const ProtocolNode* path[] = {at(x), at(y), nullptr};
+                linkstat_add(link, path, static_cast<uint32_t>(x + 1));
+            }
+        }
+    }
+    int roots = 0;
+    for (const LinkProtocolStat* r = link->protocol_stats; r != nullptr; r = r->next, ++roots) {
+        ASSERT_EQ(r->protocol, at(roots));
+        EXPECT_EQ(r->frames.get(), 2u * SIDE);
+        EXPECT_EQ(r->bytes.get(), 2u * SIDE * static_cast<uint64_t>(roots + 1));
+        int children = 0;
+        for (const LinkProtocolStat* c = r->child; c != nullptr; c = c->next, ++children) {
+            ASSERT_EQ(c->protocol, at(SIDE + children));
+            ASSERT_EQ(c->frames.get(), 2u);
+            ASSERT_EQ(c->bytes.get(), 2u * static_cast<uint64_t>(roots + 1));
+        }
+        EXPECT_EQ(children, SIDE);
+    }
+    EXPECT_EQ(roots, SIDE);
+    EXPECT_EQ(link->protocol_route_count, LINK_ROUTES_MAX);
+}
