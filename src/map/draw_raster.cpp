@@ -235,6 +235,14 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
                  const BandLimits& limits) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
+    // The rows' limits multiply by each edge's 1 / nx rather than divide: a rounding apart, which
+    // moves a limit by far less than the 1/512 of a pixel that a coverage step needs.
+    constexpr int MAX_EDGES = 64;
+    double inverse[MAX_EDGES];
+    const int m = std::min(n, MAX_EDGES);
+    for (int i = 0; i < m; ++i) {
+        inverse[i] = std::abs(edges[i].nx) < 1e-12 ? 0 : 1 / edges[i].nx;
+    }
     for (int32_t y = y0; y <= y1; ++y) {
         int32_t x_lo = 0, x_hi = r.width - 1;
         const int32_t band = y / BAND_ROWS;
@@ -260,12 +268,15 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
                 } else if (rhs - 0.5 < 0) {
                     lo_in = 1e300; // the whole row is at the edge
                 }
-            } else if (e.nx > 0) {
-                hi_out = std::min(hi_out, (rhs + 0.5) / e.nx);
-                hi_in = std::min(hi_in, (rhs - 0.5) / e.nx);
+                continue;
+            }
+            const double inv = i < m ? inverse[i] : 1 / e.nx;
+            if (e.nx > 0) {
+                hi_out = std::min(hi_out, (rhs + 0.5) * inv);
+                hi_in = std::min(hi_in, (rhs - 0.5) * inv);
             } else {
-                lo_out = std::max(lo_out, (rhs + 0.5) / e.nx);
-                lo_in = std::max(lo_in, (rhs - 0.5) / e.nx);
+                lo_out = std::max(lo_out, (rhs + 0.5) * inv);
+                lo_in = std::max(lo_in, (rhs - 0.5) * inv);
             }
         }
         if (empty || lo_out > hi_out) {
@@ -274,6 +285,9 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
         // Pixel x has its centre at x + 0.5.
         const int32_t xs = std::max(x_lo, ceil_int(lo_out - 0.5));
         const int32_t xe = std::min(x_hi, floor_int(hi_out - 0.5));
+        if (xs > xe) {
+            continue;
+        }
         const int32_t in_s = ceil_int(lo_in - 0.5), in_e = floor_int(hi_in - 0.5);
         const int32_t is = in_s > in_e ? xe + 1 : std::max(xs, in_s);
         const int32_t ie = in_s > in_e ? xe : std::min(xe, in_e);
