@@ -160,12 +160,18 @@ public:
         return all;
     }
 
-    // Marks the tiles whose every pixel centre lies in the solid region.
-    void fill(const Region& solid) {
+    // Marks the tiles whose every pixel centre lies in the solid region. Only the tile rows
+    // that limits (from hidden, rows from first on) leave open can gain a tile: the solid region
+    // lies within the touched one, whose tiles elsewhere are all solid already.
+    void fill(const Region& solid, const int16_t* limits, int32_t first, int32_t count) {
         const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(solid.ymin / TILE)));
         const int32_t ty1 =
             std::min(rows_ - 1, static_cast<int32_t>(std::floor(solid.ymax / TILE)));
         for (int32_t ty = ty0; ty <= ty1; ++ty) {
+            if (ty >= first && ty < first + count &&
+                limits[2 * (ty - first)] > limits[2 * (ty - first) + 1]) {
+                continue;
+            }
             const double top = ty * TILE + 0.5;
             const double bottom = std::min(ty * TILE + TILE - 1, height_ - 1) + 0.5;
             double lo0, hi0, lo1, hi1;
@@ -302,7 +308,7 @@ void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
             limits.resize(span.at);
             continue;
         }
-        tiles.fill(offset(shape, -(0.5 + SLACK)));
+        tiles.fill(offset(shape, -(0.5 + SLACK)), limits.data() + span.at, span.first, span.count);
     }
     // Wide lines drawn only where they are not hidden: the pixels left out are set again by the
     // solid middles of later lines.
