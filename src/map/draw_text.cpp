@@ -6,7 +6,9 @@
 #include "map/draw_raster.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,14 +77,29 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
+// A multiply-and-rotate mix over the text's bytes and the placement's bits: the library's
+// hashes of strings and doubles each go through a byte-wise call, 20 000 labels times seven.
 struct TextKeyHash {
+    static uint64_t mix(uint64_t h, uint64_t v) {
+        return std::rotl((h ^ v) * 0x9E3779B97F4A7C15u, 29);
+    }
     size_t operator()(const TextKey& k) const {
-        size_t h = std::hash<std::string>{}(k.text);
-        for (const double d : k.placement) {
-            h = h * 1000003u ^ std::hash<double>{}(d);
+        uint64_t h = k.text.size();
+        size_t i = 0;
+        for (; i + 8 <= k.text.size(); i += 8) {
+            uint64_t v = 0;
+            std::memcpy(&v, k.text.data() + i, 8);
+            h = mix(h, v);
         }
-        return h * 1000003u ^ static_cast<size_t>(k.stride) ^ static_cast<size_t>(k.width) << 16 ^
-               static_cast<size_t>(k.height) << 32;
+        uint64_t tail = 0;
+        std::memcpy(&tail, k.text.data() + i, k.text.size() - i);
+        h = mix(h, tail);
+        for (const double d : k.placement) {
+            h = mix(h, std::bit_cast<uint64_t>(d + 0.0)); // + 0.0: -0.0 hashes as 0.0
+        }
+        h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(k.stride)) << 32 ^
+                       static_cast<uint32_t>(k.width));
+        return static_cast<size_t>(mix(h, static_cast<uint32_t>(k.height)));
     }
 };
 
