@@ -1,12 +1,16 @@
-// Hidden-line culling for the map's links. A busy map draws thousands of lines a hundred pixels
-// wide over one another; most of them end up wholly under later ones. Lines are visited from
-// the last to the first, keeping a map of 8 × 8 tiles that later wide lines fill solid; a line
-// whose every touched tile is already solid is not drawn. The solid middle of a wide line
-// (pixels at least half a pixel inside every edge) is written with the line's colour outright,
-// so what was drawn under it never shows: the image is the same.
+// Hidden-shape culling for the map. A busy map draws thousands of lines a hundred pixels wide
+// over one another, over circles a few hundred pixels across, over the labels; most of it ends
+// up wholly under later shapes. Shapes are visited from the last to the first, keeping a map of
+// 8 × 8 tiles that later shapes fill solid; a shape whose every touched tile is already solid is
+// not drawn. The solid middle of a wide line or a circle (pixels at least half a pixel inside
+// its rim) is written with its colour outright, so what was drawn under it never shows: the
+// image is the same.
 #include "map/draw_cover.h"
 
+#include "map/draw_font.h"
+#include "map/draw_pixels.h"
 #include "map/draw_raster.h"
+#include "map/draw_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -98,6 +102,32 @@ Region offset(const Region& g, double grow) {
     return out;
 }
 
+// The x-extent of the region between rows y0 and y1: the ranges on both lines (given,
+// with whether the lines meet the region) and every corner between them.
+bool band_extent(const Region& g, double y0, double y1, bool top, double lo0, double hi0,
+                 bool bottom, double lo1, double hi1, double* xmin, double* xmax) {
+    bool any = false;
+    if (top) {
+        *xmin = std::min(*xmin, lo0);
+        *xmax = std::max(*xmax, hi0);
+        any = true;
+    }
+    if (bottom) {
+        *xmin = std::min(*xmin, lo1);
+        *xmax = std::max(*xmax, hi1);
+        any = true;
+    }
+    for (int i = 0; i < g.corner_count; ++i) {
+        const Point& p = g.corners[i];
+        if (p.y >= y0 && p.y <= y1) {
+            *xmin = std::min(*xmin, p.x);
+            *xmax = std::max(*xmax, p.x);
+            any = true;
+        }
+    }
+    return any;
+}
+
 class Tiles {
 public:
     void reset(int32_t width, int32_t height) {
@@ -120,26 +150,17 @@ public:
         *count = std::max(0, ty1 - ty0 + 1);
     }
 
-    // True when every tile the region touches is solid (a region wholly outside the area
-    // touches none). Narrows limits (a pixel range per tile row from row ty0 of span(), the
-    // whole row to start with) to the tiles of each row from the first to the last one not
-    // solid; an empty range where all are.
-    bool hidden(const Region& g, int32_t ty0, int32_t count, int16_t* limits) const {
+    // True when every tile the shape touches in tile rows ty0 .. ty0 + count - 1 is solid.
+    // extent(ty, &xmin, &xmax) gives the shape's x-extent in tile row ty (asked in ascending
+    // order), false when the shape misses the row. Narrows limits (a pixel range per tile row
+    // from ty0, the whole row to start with) to the tiles of each row from the first to the
+    // last one not solid; an empty range where all are.
+    template <class Extent>
+    bool hidden(int32_t ty0, int32_t count, int16_t* limits, Extent&& extent) const {
         bool all = true;
-        // Each band's extent takes the ranges on its top and bottom lines: the bottom one is
-        // the next band's top.
-        double lo_top = 0, hi_top = 0;
-        bool top = range_at(g, ty0 * TILE, &lo_top, &hi_top);
         for (int32_t ty = ty0; ty < ty0 + count; ++ty) {
-            double lo_bottom = 0, hi_bottom = 0;
-            const bool bottom = range_at(g, (ty + 1) * TILE, &lo_bottom, &hi_bottom);
             double xmin = 1e300, xmax = -1e300;
-            const bool any = band_extent(g, ty * TILE, (ty + 1) * TILE, top, lo_top, hi_top, bottom,
-                                         lo_bottom, hi_bottom, &xmin, &xmax);
-            top = bottom;
-            lo_top = lo_bottom;
-            hi_top = hi_bottom;
-            if (!any) {
+            if (!extent(ty, &xmin, &xmax)) {
                 continue;
             }
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(xmin / TILE)));
@@ -160,13 +181,34 @@ public:
         return all;
     }
 
-    // Marks the tiles whose every pixel centre lies in the solid region. Only the tile rows
-    // that limits (from hidden, rows from first on) leave open can gain a tile: the solid region
-    // lies within the touched one, whose tiles elsewhere are all solid already.
-    void fill(const Region& solid, const int16_t* limits, int32_t first, int32_t count) {
-        const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(solid.ymin / TILE)));
-        const int32_t ty1 =
-            std::min(rows_ - 1, static_cast<int32_t>(std::floor(solid.ymax / TILE)));
+    // True when every tile under the pixel box x0..x1 × y0..y1 (clipped to the area) is solid;
+    // also when the box lies wholly outside the area.
+    bool solid_box(double x0, double y0, double x1, double y1) const {
+        const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(x0 / TILE)));
+        const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(x1 / TILE)));
+        const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(y0 / TILE)));
+        const int32_t ty1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(y1 / TILE)));
+        for (int32_t ty = ty0; ty <= ty1 && tx0 <= tx1; ++ty) {
+            if (first_open(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1) <= tx1) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int32_t rows() const { return rows_; }
+
+    // Marks solid the tiles of rows ty0..ty1 whose every pixel centre lies in a shape's solid
+    // part: inner(ty, top, bottom, &lo, &hi) gives the x-range of pixel centres inside it on
+    // every row of the band whose first and last pixel centres are top and bottom, false when
+    // there is none. Only the tile rows that limits (from hidden, rows from first on) leave open
+    // can gain a tile: the solid part lies within the touched one, whose tiles elsewhere are all
+    // solid already.
+    template <class Inner>
+    void fill(int32_t ty0, int32_t ty1, const int16_t* limits, int32_t first, int32_t count,
+              Inner&& inner) {
+        ty0 = std::max(ty0, 0);
+        ty1 = std::min(ty1, rows_ - 1);
         for (int32_t ty = ty0; ty <= ty1; ++ty) {
             if (ty >= first && ty < first + count &&
                 limits[2 * (ty - first)] > limits[2 * (ty - first) + 1]) {
@@ -174,16 +216,14 @@ public:
             }
             const double top = ty * TILE + 0.5;
             const double bottom = std::min(ty * TILE + TILE - 1, height_ - 1) + 0.5;
-            double lo0, hi0, lo1, hi1;
-            if (!range_at(solid, top, &lo0, &hi0) || !range_at(solid, bottom, &lo1, &hi1)) {
+            double lo = 0, hi = 0;
+            if (!inner(ty, top, bottom, &lo, &hi)) {
                 continue;
             }
-            // Convex: the band's rows all hold the two ranges' overlap.
-            const double lo = std::max(lo0, lo1), hi = std::min(hi0, hi1);
             const int32_t tx0 = std::max(0, static_cast<int32_t>(std::ceil((lo - 0.5) / TILE)));
-            // A tile whose right pixel centres lie in both ranges too (tx0 puts the left ones at
-            // or past lo) lies wholly in the region by convexity; the slack of the solid region
-            // covers the rounding of the ranges.
+            // A tile whose right pixel centres lie in the range too (tx0 puts the left ones at
+            // or past lo) lies wholly in the solid part; the slack of the solid parts covers the
+            // rounding of the ranges.
             int32_t tx1 = tx0;
             while (tx1 < cols_ && std::min(tx1 * TILE + TILE - 1, width_ - 1) + 0.5 <= hi) {
                 ++tx1;
@@ -231,32 +271,6 @@ private:
         }
     }
 
-    // The x-extent of the region between rows y0 and y1: the ranges on both lines (given,
-    // with whether the lines meet the region) and every corner between them.
-    static bool band_extent(const Region& g, double y0, double y1, bool top, double lo0, double hi0,
-                            bool bottom, double lo1, double hi1, double* xmin, double* xmax) {
-        bool any = false;
-        if (top) {
-            *xmin = std::min(*xmin, lo0);
-            *xmax = std::max(*xmax, hi0);
-            any = true;
-        }
-        if (bottom) {
-            *xmin = std::min(*xmin, lo1);
-            *xmax = std::max(*xmax, hi1);
-            any = true;
-        }
-        for (int i = 0; i < g.corner_count; ++i) {
-            const Point& p = g.corners[i];
-            if (p.y >= y0 && p.y <= y1) {
-                *xmin = std::min(*xmin, p.x);
-                *xmax = std::max(*xmax, p.x);
-                any = true;
-            }
-        }
-        return any;
-    }
-
     int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0, words_ = 0;
     bool any_ = false;
     std::vector<uint64_t> solid_; // a bit per tile, 64 tiles a word, words_ per tile row
@@ -264,67 +278,261 @@ private:
 
 } // namespace
 
-void draw_lines(const Raster& r, const LineStroke* lines, size_t count) {
-    static Tiles tiles;
-    static std::vector<uint8_t> drawn;
-    static std::vector<Region> shapes;
-    // Per wide line, the pixel range of each tile row it spans not hidden under later lines.
-    static std::vector<int16_t> limits;
-    struct Span {
-        size_t at;
-        int32_t first, count;
-    };
-    static std::vector<Span> spans;
-    tiles.reset(r.width, r.height);
-    drawn.assign(count, 1);
-    shapes.resize(count);
-    spans.assign(count, Span{0, 0, 0});
-    limits.clear();
-    for (size_t k = count; k-- > 0;) {
-        const LineStroke& s = lines[k];
-        // Only wide lines are worth the test: thin ones cost less to draw than to test.
-        if (s.width <= WIDE_LINE) {
-            continue;
-        }
-        Region& shape = shapes[k];
-        if (!wide_line_shape(r, s.a, s.b, s.width, shape.edges, &shape.ymin, &shape.ymax)) {
-            drawn[k] = 0; // draws nothing
-            continue;
-        }
-        shape.n = 4;
-        set_inverses(&shape);
-        // Pixels of partial coverage reach half a pixel out, their squares a further 0.71.
-        Region touched = offset(shape, 1.5);
-        find_corners(&touched);
-        Span& span = spans[k];
-        span.at = limits.size();
-        tiles.span(touched, &span.first, &span.count);
-        for (int32_t i = 0; i < span.count; ++i) {
+void Shapes::add_line(const LineStroke& line) {
+    items.push_back(Item{LINE, static_cast<uint32_t>(lines.size())});
+    lines.push_back(line);
+}
+
+void Shapes::add_disc(const DiscShape& disc) {
+    items.push_back(Item{DISC, static_cast<uint32_t>(discs.size())});
+    discs.push_back(disc);
+}
+
+void Shapes::add_text(const Affine& to_pixels, const char* text, uint32_t colour, bool inside) {
+    items.push_back(Item{TEXT, static_cast<uint32_t>(texts.size())});
+    texts.push_back(TextShape{to_pixels, characters.size(), colour, inside});
+    characters.append(text);
+    characters.push_back('\0');
+}
+
+void Shapes::clear() {
+    items.clear();
+    lines.clear();
+    discs.clear();
+    texts.clear();
+    characters.clear();
+}
+
+namespace {
+
+// What the culling keeps per shape: whether it is drawn at all, and for wide lines and circles
+// the pixel range of each tile row they span that later shapes leave open.
+struct Culled {
+    bool drawn;
+    int32_t first, count; // tile rows
+    size_t at;            // their ranges in the limits list
+};
+
+// Pixels of partial coverage reach half a pixel out, their squares a further 0.71.
+constexpr double TOUCH = 1.5;
+// A stroke of text reaches its pixel pairs within a pixel and a half of its ends.
+constexpr double TEXT_TOUCH = 2;
+
+struct Culling {
+    Tiles tiles;
+    std::vector<Culled> culled;  // per item
+    std::vector<Region> regions; // per line
+    std::vector<int16_t> limits;
+    std::vector<uint8_t> shown; // per character of Shapes::characters
+
+    // Adds the ranges of count tile rows, each the whole row.
+    size_t open_rows(const Raster& r, int32_t count) {
+        const size_t at = limits.size();
+        for (int32_t i = 0; i < count; ++i) {
             limits.push_back(0);
             limits.push_back(static_cast<int16_t>(std::min(r.width - 1, INT16_MAX)));
         }
-        if (tiles.any() && tiles.hidden(touched, span.first, span.count, &limits[span.at])) {
-            drawn[k] = 0;
-            limits.resize(span.at);
-            continue;
-        }
-        tiles.fill(offset(shape, -(0.5 + SLACK)), limits.data() + span.at, span.first, span.count);
+        return at;
     }
-    // Wide lines drawn only where they are not hidden: the pixels left out are set again by the
-    // solid middles of later lines.
+
+    void wide_line(const Raster& r, const LineStroke& s, Region* shape, Culled* c) {
+        if (!wide_line_shape(r, s.a, s.b, s.width, shape->edges, &shape->ymin, &shape->ymax)) {
+            c->drawn = false; // draws nothing
+            return;
+        }
+        shape->n = 4;
+        set_inverses(shape);
+        Region touched = offset(*shape, TOUCH);
+        find_corners(&touched);
+        tiles.span(touched, &c->first, &c->count);
+        c->at = open_rows(r, c->count);
+        if (tiles.any()) {
+            // Each band's extent takes the ranges on its top and bottom lines: the bottom one
+            // is the next band's top.
+            double lo_top = 0, hi_top = 0;
+            bool top = range_at(touched, c->first * TILE, &lo_top, &hi_top);
+            auto extent = [&](int32_t ty, double* xmin, double* xmax) {
+                double lo_bottom = 0, hi_bottom = 0;
+                const bool bottom = range_at(touched, (ty + 1) * TILE, &lo_bottom, &hi_bottom);
+                const bool any = band_extent(touched, ty * TILE, (ty + 1) * TILE, top, lo_top,
+                                             hi_top, bottom, lo_bottom, hi_bottom, xmin, xmax);
+                top = bottom;
+                lo_top = lo_bottom;
+                hi_top = hi_bottom;
+                return any;
+            };
+            if (tiles.hidden(c->first, c->count, &limits[c->at], extent)) {
+                c->drawn = false;
+                limits.resize(c->at);
+                return;
+            }
+        }
+        const Region solid = offset(*shape, -(0.5 + SLACK));
+        tiles.fill(
+            static_cast<int32_t>(std::floor(solid.ymin / TILE)),
+            static_cast<int32_t>(std::floor(solid.ymax / TILE)), limits.data() + c->at, c->first,
+            c->count, [&solid](int32_t, double top, double bottom, double* lo, double* hi) {
+                double lo0, hi0, lo1, hi1;
+                if (!range_at(solid, top, &lo0, &hi0) || !range_at(solid, bottom, &lo1, &hi1)) {
+                    return false;
+                }
+                // Convex: the band's rows all hold the two ranges' overlap.
+                *lo = std::max(lo0, lo1);
+                *hi = std::min(hi0, hi1);
+                return true;
+            });
+    }
+
+    void disc(const Raster& r, const DiscShape& d, Culled* c) {
+        const double cx = d.centre.x, cy = d.centre.y;
+        const double reach = d.radius + 0.5 + TOUCH;
+        const int32_t ty0 = std::max(0, floor_int((cy - reach) / TILE));
+        const int32_t ty1 = std::min(tiles.rows() - 1, floor_int((cy + reach) / TILE));
+        c->first = ty0;
+        c->count = std::max(0, ty1 - ty0 + 1);
+        c->at = open_rows(r, c->count);
+        if (tiles.any()) {
+            auto extent = [&](int32_t ty, double* xmin, double* xmax) {
+                // The band's widest row is the one nearest the centre.
+                const double dy = std::clamp(cy, ty * TILE + 0.0, ty * TILE + TILE + 0.0) - cy;
+                if (std::abs(dy) > reach) {
+                    return false;
+                }
+                const double half = std::sqrt(reach * reach - dy * dy);
+                *xmin = cx - half;
+                *xmax = cx + half;
+                return true;
+            };
+            if (tiles.hidden(c->first, c->count, &limits[c->at], extent)) {
+                c->drawn = false;
+                limits.resize(c->at);
+                return;
+            }
+        }
+        // Pixels whose centres lie within radius - 1/2 of the centre are set outright.
+        const double inner = d.radius - 0.5 - SLACK;
+        if (!(inner > 0)) {
+            return;
+        }
+        tiles.fill(floor_int((cy - inner) / TILE), floor_int((cy + inner) / TILE),
+                   limits.data() + c->at, c->first, c->count,
+                   [cx, cy, inner](int32_t, double top, double bottom, double* lo, double* hi) {
+                       // The band's narrowest row is the one furthest from the centre.
+                       const double dy = std::max(std::abs(top - cy), std::abs(bottom - cy));
+                       if (dy >= inner) {
+                           return false;
+                       }
+                       const double half = std::sqrt(inner * inner - dy * dy);
+                       *lo = cx - half;
+                       *hi = cx + half;
+                       return true;
+                   });
+    }
+
+    // Marks the characters of a text that reach a tile not yet solid; false when none does.
+    bool text(const TextShape& t, const char* text) {
+        const std::vector<Glyph>& glyphs = font();
+        const FontReach& reach = font_reach();
+        const Affine& m = t.to_pixels;
+        uint8_t* flags = &shown[t.at];
+        bool any = false;
+        double pen = 0;
+        for (size_t i = 0; text[i] != '\0'; ++i) {
+            const int32_t index = static_cast<unsigned char>(text[i]) - FIRST_CHARACTER;
+            flags[i] = 0;
+            if (index < 0 || index >= static_cast<int32_t>(glyphs.size())) {
+                continue;
+            }
+            const double advance = glyphs[index].advance;
+            // The character's strokes lie within its advance widened by the font's reach.
+            const double x0 = pen - reach.before, x1 = pen + advance + reach.after;
+            pen += advance;
+            double lo_x = 1e300, hi_x = -1e300, lo_y = 1e300, hi_y = -1e300;
+            for (const Point corner : {Point{x0, reach.top}, Point{x1, reach.top},
+                                       Point{x0, reach.bottom}, Point{x1, reach.bottom}}) {
+                const Point p = m.map(corner);
+                lo_x = std::min(lo_x, p.x);
+                hi_x = std::max(hi_x, p.x);
+                lo_y = std::min(lo_y, p.y);
+                hi_y = std::max(hi_y, p.y);
+            }
+            if (!tiles.solid_box(lo_x - TEXT_TOUCH, lo_y - TEXT_TOUCH, hi_x + TEXT_TOUCH,
+                                 hi_y + TEXT_TOUCH)) {
+                flags[i] = 1;
+                any = true;
+            }
+        }
+        return any;
+    }
+};
+
+} // namespace
+
+void draw_shapes(const Raster& r, const Shapes& shapes) {
+    static Culling c;
+    const size_t count = shapes.items.size();
+    c.tiles.reset(r.width, r.height);
+    c.culled.assign(count, Culled{true, 0, 0, 0});
+    c.regions.resize(shapes.lines.size());
+    c.limits.clear();
+    c.shown.assign(shapes.characters.size(), 1);
+    for (size_t k = count; k-- > 0;) {
+        const Shapes::Item item = shapes.items[k];
+        Culled& culled = c.culled[k];
+        switch (item.kind) {
+        case Shapes::LINE:
+            // Only wide lines are worth the test: thin ones cost less to draw than to test.
+            if (shapes.lines[item.index].width > WIDE_LINE) {
+                c.wide_line(r, shapes.lines[item.index], &c.regions[item.index], &culled);
+            }
+            break;
+        case Shapes::DISC:
+            c.disc(r, shapes.discs[item.index], &culled);
+            break;
+        case Shapes::TEXT: {
+            const TextShape& t = shapes.texts[item.index];
+            if (c.tiles.any()) {
+                culled.drawn = c.text(t, shapes.characters.data() + t.at);
+            }
+            break;
+        }
+        }
+    }
+    // Shapes drawn only where they are not hidden: the pixels left out are set again by the
+    // solid parts of later shapes.
     Raster paint = r;
     for (size_t k = 0; k < count; ++k) {
-        if (drawn[k] == 0) {
+        const Culled& culled = c.culled[k];
+        if (!culled.drawn) {
             continue;
         }
-        paint.colour = lines[k].colour;
-        if (lines[k].width > WIDE_LINE) {
-            const Region& g = shapes[k];
-            const Span& span = spans[k];
-            fill_convex(paint, g.edges, g.n, g.ymin, g.ymax,
-                        BandLimits{limits.data() + span.at, span.first, span.count});
-        } else {
-            draw_line(paint, lines[k].a, lines[k].b, lines[k].width);
+        const Shapes::Item item = shapes.items[k];
+        const BandLimits limits{c.limits.data() + culled.at, culled.first, culled.count};
+        switch (item.kind) {
+        case Shapes::LINE: {
+            const LineStroke& line = shapes.lines[item.index];
+            paint.colour = line.colour;
+            if (line.width > WIDE_LINE) {
+                const Region& g = c.regions[item.index];
+                fill_convex(paint, g.edges, g.n, g.ymin, g.ymax, limits);
+            } else {
+                draw_line(paint, line.a, line.b, line.width);
+            }
+            break;
+        }
+        case Shapes::DISC: {
+            const DiscShape& d = shapes.discs[item.index];
+            paint.colour = d.colour;
+            disc(paint, d.centre.x, d.centre.y, d.radius, limits);
+            break;
+        }
+        case Shapes::TEXT: {
+            const TextShape& t = shapes.texts[item.index];
+            paint.colour = t.colour;
+            text_draw(paint, t.to_pixels, shapes.characters.data() + t.at, t.inside,
+                      c.shown.data() + t.at);
+            break;
+        }
         }
     }
 }

@@ -146,6 +146,18 @@ template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t c
     }
 }
 
+// Narrows x_lo..x_hi to the limits of row y's band; false when the band draws nothing.
+bool row_limits(const BandLimits& limits, int32_t y, int32_t* x_lo, int32_t* x_hi) {
+    const int32_t band = y / BAND_ROWS;
+    if (limits.limits == nullptr || band < limits.first || band >= limits.first + limits.count) {
+        return true;
+    }
+    const int16_t* l = &limits.limits[2 * (band - limits.first)];
+    *x_lo = std::max<int32_t>(*x_lo, l[0]);
+    *x_hi = std::min<int32_t>(*x_hi, l[1]);
+    return *x_lo <= *x_hi;
+}
+
 } // namespace
 
 bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi_y) {
@@ -245,16 +257,9 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
     }
     for (int32_t y = y0; y <= y1; ++y) {
         int32_t x_lo = 0, x_hi = r.width - 1;
-        const int32_t band = y / BAND_ROWS;
-        if (limits.limits != nullptr && band >= limits.first &&
-            band < limits.first + limits.count) {
-            const int16_t* l = &limits.limits[2 * (band - limits.first)];
-            x_lo = l[0];
-            x_hi = std::min<int32_t>(x_hi, l[1]);
-            if (x_lo > x_hi) {
-                y = (band + 1) * BAND_ROWS - 1;
-                continue;
-            }
+        if (!row_limits(limits, y, &x_lo, &x_hi)) {
+            y = (y / BAND_ROWS + 1) * BAND_ROWS - 1; // on to the next band
+            continue;
         }
         const double yc = y + 0.5;
         double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
@@ -356,20 +361,28 @@ void draw_line(const Raster& r, Point a, Point b, int32_t width) {
     }
 }
 
-void disc(const Raster& r, double cx, double cy, double rad) {
+void disc(const Raster& r, double cx, double cy, double rad, const BandLimits& limits) {
     const int32_t y0 = std::max(0, floor_int(cy - rad - 1));
     const int32_t y1 = std::min(r.height - 1, ceil_int(cy + rad + 1));
     const double outer = (rad + 0.5) * (rad + 0.5);
     const double inner = rad > 0.5 ? (rad - 0.5) * (rad - 0.5) : -1;
     for (int32_t y = y0; y <= y1; ++y) {
+        int32_t x_lo = 0, x_hi = r.width - 1;
+        if (!row_limits(limits, y, &x_lo, &x_hi)) {
+            y = (y / BAND_ROWS + 1) * BAND_ROWS - 1; // on to the next band
+            continue;
+        }
         const double dy = y + 0.5 - cy;
         if (dy * dy > outer) {
             continue;
         }
         const double half_out = std::sqrt(outer - dy * dy);
         const double half_in = inner > dy * dy ? std::sqrt(inner - dy * dy) : -1;
-        const auto xs = std::max(0, ceil_int(cx - half_out - 0.5));
-        const auto xe = std::min(r.width - 1, floor_int(cx + half_out - 0.5));
+        const auto xs = std::max(x_lo, ceil_int(cx - half_out - 0.5));
+        const auto xe = std::min(x_hi, floor_int(cx + half_out - 0.5));
+        if (xs > xe) {
+            continue;
+        }
         uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
         // Pixels whose centres lie within half_in of the centre line are wholly inside.
         int32_t fs = xe + 1, fe = xe;

@@ -54,7 +54,9 @@ bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* ed
 // their ends are cut square to the line.
 void draw_line(const Raster& r, Point a, Point b, int32_t width);
 
-// A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim.
-void disc(const Raster& r, double cx, double cy, double rad);
+// A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim, within the band
+// limits.
+void disc(const Raster& r, double cx, double cy, double rad,
+          const BandLimits& limits = BandLimits{});
 
 } // namespace draw_impl

@@ -23,7 +23,8 @@ namespace {
 struct StrokeSteps {
     std::vector<uint32_t> at;
     std::vector<uint8_t> cover;
-    uint64_t used = 0; // the drawing that last used them
+    std::vector<uint32_t> ends; // per character of the text, the count of steps up to its end
+    uint64_t used = 0;          // the drawing that last used them
     bool recorded = false;
 };
 
@@ -55,15 +56,27 @@ template <class Out> void thin_line_inside(const Raster& r, Point p0, Point p1, 
     }
 }
 
-void draw_steps(const Raster& r, const StrokeSteps& steps) {
+void draw_steps(const Raster& r, const StrokeSteps& steps, const uint8_t* shown) {
     const Paint paint(r.colour);
-    const size_t n = steps.at.size();
-    for (size_t k = 0; k < n; ++k) {
-        const uint32_t at = steps.at[k];
-        uint32_t* p = r.bits + (at & ~BESIDE);
-        const ptrdiff_t minor = (at & BESIDE) != 0 ? 1 : r.stride;
-        const uint32_t f = steps.cover[k];
-        blend2(p, p + minor, paint, 256 - f, f);
+    auto draw_range = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const uint32_t at = steps.at[k];
+            uint32_t* p = r.bits + (at & ~BESIDE);
+            const ptrdiff_t minor = (at & BESIDE) != 0 ? 1 : r.stride;
+            const uint32_t f = steps.cover[k];
+            blend2(p, p + minor, paint, 256 - f, f);
+        }
+    };
+    if (shown == nullptr) {
+        draw_range(0, steps.at.size());
+        return;
+    }
+    size_t from = 0;
+    for (size_t i = 0; i < steps.ends.size(); ++i) {
+        if (shown[i] != 0) {
+            draw_range(from, steps.ends[i]);
+        }
+        from = steps.ends[i];
     }
 }
 
@@ -118,7 +131,7 @@ TextCache& text_cache() {
 // the area and its steps are recorded there instead of drawn; inside without steps, drawn
 // without per-stroke checks.
 void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
-                       StrokeSteps* steps) {
+                       StrokeSteps* steps, const uint8_t* shown) {
     const std::vector<Glyph>& shapes = glyphs_at(std::sqrt(std::abs(to_pixels.determinant())));
     const Paint paint(r.colour);
     auto record = [steps](ptrdiff_t offset, bool beside, uint32_t f) {
@@ -130,9 +143,16 @@ void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* tex
         blend2(p, p + (beside ? 1 : r.stride), paint, 256 - f, f);
     };
     double pen = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
-        if (index < 0 || index >= static_cast<int32_t>(shapes.size())) {
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        const int32_t index = static_cast<unsigned char>(text[i]) - FIRST_CHARACTER;
+        if (index < 0 || index >= static_cast<int32_t>(shapes.size()) ||
+            (shown != nullptr && shown[i] == 0)) {
+            if (steps != nullptr) {
+                steps->ends.push_back(static_cast<uint32_t>(steps->at.size()));
+            }
+            if (index >= 0 && index < static_cast<int32_t>(shapes.size())) {
+                pen += shapes[index].advance;
+            }
             continue;
         }
         const Glyph& g = shapes[index];
@@ -150,14 +170,18 @@ void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* tex
             }
         }
         pen += g.advance;
+        if (steps != nullptr) {
+            steps->ends.push_back(static_cast<uint32_t>(steps->at.size()));
+        }
     }
 }
 
 } // namespace
 
-void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside) {
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown) {
     if (!inside) {
-        draw_text_strokes(r, to_pixels, text, false, nullptr);
+        draw_text_strokes(r, to_pixels, text, false, nullptr, shown);
         return;
     }
     TextCache& cache = text_cache();
@@ -174,15 +198,16 @@ void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool 
         // New here: drawn straight away, and recorded only if it is drawn here again,
         // so a layout that keeps changing pays nothing for the keeping.
         cache.texts.emplace(probe, StrokeSteps{}).first->second.used = cache.drawing;
-        draw_text_strokes(r, to_pixels, text, true, nullptr);
+        draw_text_strokes(r, to_pixels, text, true, nullptr, shown);
     } else {
         StrokeSteps& steps = entry->second;
         if (!steps.recorded) {
-            draw_text_strokes(r, to_pixels, text, true, &steps);
+            // Every character is recorded, shown here or not, for drawings that show it.
+            draw_text_strokes(r, to_pixels, text, true, &steps, nullptr);
             steps.recorded = true;
         }
         steps.used = cache.drawing;
-        draw_steps(r, steps);
+        draw_steps(r, steps, shown);
     }
 }
 

@@ -12,7 +12,10 @@ constexpr double INSIDE_MARGIN = 3;
 
 // Draws text through to_pixels (glyph units to pixels). inside: every stroke lies at least
 // INSIDE_MARGIN within the area, so strokes skip their checks and the text's steps are kept.
-void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside);
+// shown, when given, holds a flag per character of text: characters flagged 0 are left out
+// (their pen advance still counts).
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown = nullptr);
 
 // Starts a new drawing: texts not drawn since the drawing before last are let go.
 void text_cache_next_drawing();
