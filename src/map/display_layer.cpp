@@ -227,7 +227,7 @@ void circf(double x, double y, double radius) {
     }
     draw_pending(l);
     // A stretched view: the ellipse as a fine polygon.
-    constexpr int SIDES = 64;
+    constexpr int SIDES = MAX_CONVEX_EDGES;
     std::array<Edge, SIDES> edges{};
     for (int i = 0; i < SIDES; ++i) {
         const double a = 2 * std::numbers::pi * (i + 0.5) / SIDES;

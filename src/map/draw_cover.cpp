@@ -144,8 +144,8 @@ public:
 
     // The tile rows the region spans, first and count (none when it lies outside the area).
     void span(const Region& g, int32_t* first, int32_t* count) const {
-        const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(g.ymin / TILE)));
-        const int32_t ty1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(g.ymax / TILE)));
+        const int32_t ty0 = std::max(0, floor_int(g.ymin / TILE));
+        const int32_t ty1 = std::min(rows_ - 1, floor_int(g.ymax / TILE));
         *first = ty0;
         *count = std::max(0, ty1 - ty0 + 1);
     }
@@ -163,8 +163,8 @@ public:
             if (!extent(ty, &xmin, &xmax)) {
                 continue;
             }
-            const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(xmin / TILE)));
-            const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(xmax / TILE)));
+            const int32_t tx0 = std::max(0, floor_int(xmin / TILE));
+            const int32_t tx1 = std::min(cols_ - 1, floor_int(xmax / TILE));
             const uint64_t* row = &solid_[static_cast<size_t>(ty) * words_];
             const int32_t first = tx0 > tx1 ? tx1 + 1 : first_open(row, tx0, tx1);
             const int32_t last = first > tx1 ? first - 1 : last_open(row, tx0, tx1);
@@ -184,10 +184,10 @@ public:
     // True when every tile under the pixel box x0..x1 × y0..y1 (clipped to the area) is solid;
     // also when the box lies wholly outside the area.
     bool solid_box(double x0, double y0, double x1, double y1) const {
-        const int32_t tx0 = std::max(0, static_cast<int32_t>(std::floor(x0 / TILE)));
-        const int32_t tx1 = std::min(cols_ - 1, static_cast<int32_t>(std::floor(x1 / TILE)));
-        const int32_t ty0 = std::max(0, static_cast<int32_t>(std::floor(y0 / TILE)));
-        const int32_t ty1 = std::min(rows_ - 1, static_cast<int32_t>(std::floor(y1 / TILE)));
+        const int32_t tx0 = std::max(0, floor_int(x0 / TILE));
+        const int32_t tx1 = std::min(cols_ - 1, floor_int(x1 / TILE));
+        const int32_t ty0 = std::max(0, floor_int(y0 / TILE));
+        const int32_t ty1 = std::min(rows_ - 1, floor_int(y1 / TILE));
         for (int32_t ty = ty0; ty <= ty1 && tx0 <= tx1; ++ty) {
             if (first_open(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1) <= tx1) {
                 return false;
@@ -220,7 +220,7 @@ public:
             if (!inner(ty, top, bottom, &lo, &hi)) {
                 continue;
             }
-            const int32_t tx0 = std::max(0, static_cast<int32_t>(std::ceil((lo - 0.5) / TILE)));
+            const int32_t tx0 = std::max(0, ceil_int((lo - 0.5) / TILE));
             // A tile whose right pixel centres lie in the range too (tx0 puts the left ones at
             // or past lo) lies wholly in the solid part; the slack of the solid parts covers the
             // rounding of the ranges.
@@ -368,19 +368,19 @@ struct Culling {
             }
         }
         const Region solid = offset(*shape, -(0.5 + SLACK));
-        tiles.fill(
-            static_cast<int32_t>(std::floor(solid.ymin / TILE)),
-            static_cast<int32_t>(std::floor(solid.ymax / TILE)), limits.data() + c->at, c->first,
-            c->count, [&solid](int32_t, double top, double bottom, double* lo, double* hi) {
-                double lo0, hi0, lo1, hi1;
-                if (!range_at(solid, top, &lo0, &hi0) || !range_at(solid, bottom, &lo1, &hi1)) {
-                    return false;
-                }
-                // Convex: the band's rows all hold the two ranges' overlap.
-                *lo = std::max(lo0, lo1);
-                *hi = std::min(hi0, hi1);
-                return true;
-            });
+        tiles.fill(floor_int(solid.ymin / TILE), floor_int(solid.ymax / TILE),
+                   limits.data() + c->at, c->first, c->count,
+                   [&solid](int32_t, double top, double bottom, double* lo, double* hi) {
+                       double lo0, hi0, lo1, hi1;
+                       if (!range_at(solid, top, &lo0, &hi0) ||
+                           !range_at(solid, bottom, &lo1, &hi1)) {
+                           return false;
+                       }
+                       // Convex: the band's rows all hold the two ranges' overlap.
+                       *lo = std::max(lo0, lo1);
+                       *hi = std::min(hi0, hi1);
+                       return true;
+                   });
     }
 
     void disc(const Raster& r, const DiscShape& d, Culled* c) {
@@ -434,6 +434,11 @@ struct Culling {
         const std::vector<Glyph>& glyphs = font();
         const FontReach& reach = font_reach();
         const Affine& m = t.to_pixels;
+        // A character's box from x0 to x1 along the baseline: its corners are these two points
+        // moved by x0 and x1 times the baseline's direction.
+        const Point top = m.map(Point{0, reach.top}), bottom = m.map(Point{0, reach.bottom});
+        const double lo_y0 = std::min(top.y, bottom.y), hi_y0 = std::max(top.y, bottom.y);
+        const double lo_x0 = std::min(top.x, bottom.x), hi_x0 = std::max(top.x, bottom.x);
         uint8_t* flags = &shown[t.at];
         bool any = false;
         double pen = 0;
@@ -447,15 +452,9 @@ struct Culling {
             // The character's strokes lie within its advance widened by the font's reach.
             const double x0 = pen - reach.before, x1 = pen + advance + reach.after;
             pen += advance;
-            double lo_x = 1e300, hi_x = -1e300, lo_y = 1e300, hi_y = -1e300;
-            for (const Point corner : {Point{x0, reach.top}, Point{x1, reach.top},
-                                       Point{x0, reach.bottom}, Point{x1, reach.bottom}}) {
-                const Point p = m.map(corner);
-                lo_x = std::min(lo_x, p.x);
-                hi_x = std::max(hi_x, p.x);
-                lo_y = std::min(lo_y, p.y);
-                hi_y = std::max(hi_y, p.y);
-            }
+            const double ax0 = m.a * x0, ax1 = m.a * x1, bx0 = m.b * x0, bx1 = m.b * x1;
+            const double lo_x = lo_x0 + std::min(ax0, ax1), hi_x = hi_x0 + std::max(ax0, ax1);
+            const double lo_y = lo_y0 + std::min(bx0, bx1), hi_y = hi_y0 + std::max(bx0, bx1);
             if (!tiles.solid_box(lo_x - TEXT_TOUCH, lo_y - TEXT_TOUCH, hi_x + TEXT_TOUCH,
                                  hi_y + TEXT_TOUCH)) {
                 flags[i] = 1;

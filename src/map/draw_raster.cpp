@@ -5,6 +5,7 @@
 #include "map/draw_pixels.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace draw_impl {
@@ -247,13 +248,34 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
                  const BandLimits& limits) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
-    // The rows' limits multiply by each edge's 1 / nx rather than divide: a rounding apart, which
-    // moves a limit by far less than the 1/512 of a pixel that a coverage step needs.
-    constexpr int MAX_EDGES = 64;
-    double inverse[MAX_EDGES];
-    const int m = std::min(n, MAX_EDGES);
-    for (int i = 0; i < m; ++i) {
-        inverse[i] = std::abs(edges[i].nx) < 1e-12 ? 0 : 1 / edges[i].nx;
+    // Each edge bounds a row from one side at a position linear in the row's centre: the
+    // pixel-centre limits for some coverage (out) and for full coverage (in). Evaluated as
+    // base + slope · y, a rounding apart from solving each row, which moves a limit by far less
+    // than the 1/512 of a pixel that a coverage step needs. Level edges hold or empty whole rows.
+    struct Bound {
+        double out, in, slope;
+    };
+    struct Level {
+        double c, ny;
+    };
+    assert(n <= MAX_CONVEX_EDGES);
+    n = std::min(n, MAX_CONVEX_EDGES);
+    Bound lows[MAX_CONVEX_EDGES], highs[MAX_CONVEX_EDGES];
+    Level levels[MAX_CONVEX_EDGES];
+    int low_count = 0, high_count = 0, level_count = 0;
+    for (int i = 0; i < n; ++i) {
+        const Edge& e = edges[i];
+        if (std::abs(e.nx) < 1e-12) {
+            levels[level_count++] = Level{e.c, e.ny};
+            continue;
+        }
+        const double inv = 1 / e.nx;
+        const Bound bound{(e.c + 0.5) * inv, (e.c - 0.5) * inv, -e.ny * inv};
+        if (e.nx > 0) {
+            highs[high_count++] = bound;
+        } else {
+            lows[low_count++] = bound;
+        }
     }
     for (int32_t y = y0; y <= y1; ++y) {
         int32_t x_lo = 0, x_hi = r.width - 1;
@@ -264,25 +286,21 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
         const double yc = y + 0.5;
         double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
         bool empty = false;
-        for (int i = 0; i < n; ++i) {
-            const Edge& e = edges[i];
-            const double rhs = e.c - e.ny * yc;
-            if (std::abs(e.nx) < 1e-12) {
-                if (rhs + 0.5 < 0) {
-                    empty = true;
-                } else if (rhs - 0.5 < 0) {
-                    lo_in = 1e300; // the whole row is at the edge
-                }
-                continue;
+        for (int i = 0; i < level_count; ++i) {
+            const double rhs = levels[i].c - levels[i].ny * yc;
+            if (rhs + 0.5 < 0) {
+                empty = true;
+            } else if (rhs - 0.5 < 0) {
+                lo_in = 1e300; // the whole row is at the edge
             }
-            const double inv = i < m ? inverse[i] : 1 / e.nx;
-            if (e.nx > 0) {
-                hi_out = std::min(hi_out, (rhs + 0.5) * inv);
-                hi_in = std::min(hi_in, (rhs - 0.5) * inv);
-            } else {
-                lo_out = std::max(lo_out, (rhs + 0.5) * inv);
-                lo_in = std::max(lo_in, (rhs - 0.5) * inv);
-            }
+        }
+        for (int i = 0; i < high_count; ++i) {
+            hi_out = std::min(hi_out, highs[i].out + highs[i].slope * yc);
+            hi_in = std::min(hi_in, highs[i].in + highs[i].slope * yc);
+        }
+        for (int i = 0; i < low_count; ++i) {
+            lo_out = std::max(lo_out, lows[i].out + lows[i].slope * yc);
+            lo_in = std::max(lo_in, lows[i].in + lows[i].slope * yc);
         }
         if (empty || lo_out > hi_out) {
             continue;

@@ -39,9 +39,12 @@ struct BandLimits {
     int32_t first = 0, count = 0;
 };
 
-// Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
-// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1, within
-// the band limits.
+// The most edges fill_convex takes.
+constexpr int MAX_CONVEX_EDGES = 64;
+
+// Fills a convex region bounded by n edges (at most MAX_CONVEX_EDGES) between rows ymin and
+// ymax, anti-aliased: a pixel's coverage is its centre's distance inside the nearest edge plus a
+// half, cut to 0..1, within the band limits.
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
                  const BandLimits& limits = BandLimits{});
 
