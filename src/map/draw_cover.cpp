@@ -128,8 +128,12 @@ bool band_extent(const Region& g, double y0, double y1, bool top, double lo0, do
     return any;
 }
 
+// A bit per tile, and a bit per block of BLOCK × BLOCK tiles that are all solid, so that the
+// wide interior of a busy map is passed over a block row at a time.
 class Tiles {
 public:
+    static constexpr int32_t BLOCK = 8; // a block's tiles in a row are one byte of a word
+
     void reset(int32_t width, int32_t height) {
         width_ = width;
         height_ = height;
@@ -137,6 +141,9 @@ public:
         rows_ = (height + TILE - 1) / TILE;
         words_ = (cols_ + 63) / 64;
         solid_.assign(static_cast<size_t>(words_) * rows_, 0);
+        block_cols_ = (cols_ + BLOCK - 1) / BLOCK;
+        block_words_ = (block_cols_ + 63) / 64;
+        full_.assign(static_cast<size_t>(block_words_) * ((rows_ + BLOCK - 1) / BLOCK), 0);
         any_ = false;
     }
 
@@ -151,31 +158,50 @@ public:
     }
 
     // True when every tile the shape touches in tile rows ty0 .. ty0 + count - 1 is solid.
-    // extent(ty, &xmin, &xmax) gives the shape's x-extent in tile row ty (asked in ascending
-    // order), false when the shape misses the row. Narrows limits (a pixel range per tile row
-    // from ty0, the whole row to start with) to the tiles of each row from the first to the
-    // last one not solid; an empty range where all are.
+    // extent(y0, y1, &xmin, &xmax) gives the shape's x-extent between the pixel lines y0 and y1,
+    // false when the shape misses them. Narrows limits (a pixel range per tile row from ty0, the
+    // whole row to start with) to the tiles of each row from the first to the last one not
+    // solid; an empty range where all are.
     template <class Extent>
     bool hidden(int32_t ty0, int32_t count, int16_t* limits, Extent&& extent) const {
         bool all = true;
-        for (int32_t ty = ty0; ty < ty0 + count; ++ty) {
+        const int32_t end = ty0 + count;
+        for (int32_t ty = ty0; ty < end;) {
+            const int32_t block_end = std::min(end, (ty / BLOCK + 1) * BLOCK);
             double xmin = 1e300, xmax = -1e300;
-            if (!extent(ty, &xmin, &xmax)) {
-                continue;
+            // The block row first: where every block the shape reaches is full, so is each tile.
+            if (block_end - ty > 1 && extent(ty * TILE, block_end * TILE, &xmin, &xmax)) {
+                const int32_t bx0 = std::max(0, floor_int(xmin / (TILE * BLOCK)));
+                const int32_t bx1 = std::min(block_cols_ - 1, floor_int(xmax / (TILE * BLOCK)));
+                const uint64_t* row = &full_[static_cast<size_t>(ty / BLOCK) * block_words_];
+                if (bx0 > bx1 || first_open(row, bx0, bx1) > bx1) {
+                    for (; ty < block_end; ++ty) {
+                        limits[2 * (ty - ty0)] = 1;
+                        limits[2 * (ty - ty0) + 1] = 0;
+                    }
+                    continue;
+                }
             }
-            const int32_t tx0 = std::max(0, floor_int(xmin / TILE));
-            const int32_t tx1 = std::min(cols_ - 1, floor_int(xmax / TILE));
-            const uint64_t* row = &solid_[static_cast<size_t>(ty) * words_];
-            const int32_t first = tx0 > tx1 ? tx1 + 1 : first_open(row, tx0, tx1);
-            const int32_t last = first > tx1 ? first - 1 : last_open(row, tx0, tx1);
-            int16_t* l = &limits[2 * (ty - ty0)];
-            if (first > last) {
-                l[0] = 1;
-                l[1] = 0;
-            } else {
-                all = false;
-                l[0] = static_cast<int16_t>(first * TILE);
-                l[1] = static_cast<int16_t>(std::min(last * TILE + TILE - 1, width_ - 1));
+            for (; ty < block_end; ++ty) {
+                xmin = 1e300;
+                xmax = -1e300;
+                if (!extent(ty * TILE, (ty + 1) * TILE, &xmin, &xmax)) {
+                    continue;
+                }
+                const int32_t tx0 = std::max(0, floor_int(xmin / TILE));
+                const int32_t tx1 = std::min(cols_ - 1, floor_int(xmax / TILE));
+                const uint64_t* row = &solid_[static_cast<size_t>(ty) * words_];
+                const int32_t first = tx0 > tx1 ? tx1 + 1 : first_open(row, tx0, tx1);
+                const int32_t last = first > tx1 ? first - 1 : last_open(row, tx0, tx1);
+                int16_t* l = &limits[2 * (ty - ty0)];
+                if (first > last) {
+                    l[0] = 1;
+                    l[1] = 0;
+                } else {
+                    all = false;
+                    l[0] = static_cast<int16_t>(first * TILE);
+                    l[1] = static_cast<int16_t>(std::min(last * TILE + TILE - 1, width_ - 1));
+                }
             }
         }
         return all;
@@ -230,12 +256,36 @@ public:
             }
             if (tx1 > tx0) {
                 set_solid(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1 - 1);
+                update_blocks(ty, tx0, tx1 - 1);
                 any_ = true;
             }
         }
     }
 
 private:
+    // Marks full the blocks of tiles tx0..tx1 in row ty whose every tile is now solid (tiles past
+    // the area's edges count as solid).
+    void update_blocks(int32_t ty, int32_t tx0, int32_t tx1) {
+        const int32_t by = ty / BLOCK;
+        const int32_t r0 = by * BLOCK, r1 = std::min(rows_ - 1, r0 + BLOCK - 1);
+        uint64_t* blocks = &full_[static_cast<size_t>(by) * block_words_];
+        for (int32_t bx = tx0 / BLOCK; bx <= tx1 / BLOCK; ++bx) {
+            const uint64_t bit = uint64_t{1} << (bx % 64);
+            if ((blocks[bx / 64] & bit) != 0) {
+                continue;
+            }
+            const int32_t c0 = bx * BLOCK, c1 = std::min(cols_ - 1, c0 + BLOCK - 1);
+            const uint64_t m = mask(c0 / 64, c0, c1); // a block's tiles lie in one word
+            bool full = true;
+            for (int32_t r = r0; r <= r1 && full; ++r) {
+                full = (solid_[static_cast<size_t>(r) * words_ + c0 / 64] & m) == m;
+            }
+            if (full) {
+                blocks[bx / 64] |= bit;
+            }
+        }
+    }
+
     // Bits from..to (inclusive) of word w of a row: the mask of those in w.
     static uint64_t mask(int32_t w, int32_t from, int32_t to) {
         const int32_t lo = std::max(from - w * 64, 0), hi = std::min(to - w * 64, 63);
@@ -272,6 +322,8 @@ private:
     }
 
     int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0, words_ = 0;
+    int32_t block_cols_ = 0, block_words_ = 0;
+    std::vector<uint64_t> full_; // a bit per block, block_words_ per block row
     bool any_ = false;
     std::vector<uint64_t> solid_; // a bit per tile, 64 tiles a word, words_ per tile row
 };
@@ -347,19 +399,32 @@ struct Culling {
         tiles.span(touched, &c->first, &c->count);
         c->at = open_rows(r, c->count);
         if (tiles.any()) {
-            // Each band's extent takes the ranges on its top and bottom lines: the bottom one
-            // is the next band's top.
-            double lo_top = 0, hi_top = 0;
-            bool top = range_at(touched, c->first * TILE, &lo_top, &hi_top);
-            auto extent = [&](int32_t ty, double* xmin, double* xmax) {
-                double lo_bottom = 0, hi_bottom = 0;
-                const bool bottom = range_at(touched, (ty + 1) * TILE, &lo_bottom, &hi_bottom);
-                const bool any = band_extent(touched, ty * TILE, (ty + 1) * TILE, top, lo_top,
-                                             hi_top, bottom, lo_bottom, hi_bottom, xmin, xmax);
-                top = bottom;
-                lo_top = lo_bottom;
-                hi_top = hi_bottom;
-                return any;
+            // The extent between two lines takes the ranges on both and the corners between;
+            // the ranges on the last two lines asked are kept, since a band's bottom line is
+            // the next band's top.
+            struct Range {
+                double y = -1, lo = 0, hi = 0;
+                bool meets = false;
+            };
+            Range kept[2];
+            int next = 0;
+            auto range = [&](double y) -> const Range& {
+                for (const Range& k : kept) {
+                    if (k.y == y) {
+                        return k;
+                    }
+                }
+                Range& k = kept[next];
+                next ^= 1;
+                k.y = y;
+                k.meets = range_at(touched, y, &k.lo, &k.hi);
+                return k;
+            };
+            auto extent = [&](double y0, double y1, double* xmin, double* xmax) {
+                const Range top = range(y0);
+                const Range& bottom = range(y1);
+                return band_extent(touched, y0, y1, top.meets, top.lo, top.hi, bottom.meets,
+                                   bottom.lo, bottom.hi, xmin, xmax);
             };
             if (tiles.hidden(c->first, c->count, &limits[c->at], extent)) {
                 c->drawn = false;
@@ -392,9 +457,9 @@ struct Culling {
         c->count = std::max(0, ty1 - ty0 + 1);
         c->at = open_rows(r, c->count);
         if (tiles.any()) {
-            auto extent = [&](int32_t ty, double* xmin, double* xmax) {
-                // The band's widest row is the one nearest the centre.
-                const double dy = std::clamp(cy, ty * TILE + 0.0, ty * TILE + TILE + 0.0) - cy;
+            auto extent = [&](double y0, double y1, double* xmin, double* xmax) {
+                // The widest row is the one nearest the centre.
+                const double dy = std::clamp(cy, y0, y1) - cy;
                 if (std::abs(dy) > reach) {
                     return false;
                 }
