@@ -214,7 +214,22 @@ public:
         const int32_t tx1 = std::min(cols_ - 1, floor_int(x1 / TILE));
         const int32_t ty0 = std::max(0, floor_int(y0 / TILE));
         const int32_t ty1 = std::min(rows_ - 1, floor_int(y1 / TILE));
-        for (int32_t ty = ty0; ty <= ty1 && tx0 <= tx1; ++ty) {
+        if (tx0 > tx1) {
+            return true;
+        }
+        if (tx0 / 64 == tx1 / 64) {
+            // One word of each row, the usual case for a character.
+            const int32_t w = tx0 / 64;
+            const uint64_t m = mask(w, tx0, tx1);
+            const uint64_t* word = &solid_[static_cast<size_t>(ty0) * words_ + w];
+            for (int32_t ty = ty0; ty <= ty1; ++ty, word += words_) {
+                if ((*word & m) != m) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        for (int32_t ty = ty0; ty <= ty1; ++ty) {
             if (first_open(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1) <= tx1) {
                 return false;
             }
@@ -250,9 +265,13 @@ public:
             // A tile whose right pixel centres lie in the range too (tx0 puts the left ones at
             // or past lo) lies wholly in the solid part; the slack of the solid parts covers the
             // rounding of the ranges.
-            int32_t tx1 = tx0;
-            while (tx1 < cols_ && std::min(tx1 * TILE + TILE - 1, width_ - 1) + 0.5 <= hi) {
-                ++tx1;
+            if (tx0 >= cols_) {
+                continue;
+            }
+            // Tiles before the last one end at tx · TILE + TILE - 1; the last at the area's edge.
+            int32_t tx1 = std::clamp(floor_int((hi - 0.5 - (TILE - 1)) / TILE) + 1, tx0, cols_ - 1);
+            if (tx1 == cols_ - 1 && width_ - 1 + 0.5 <= hi) {
+                tx1 = cols_;
             }
             if (tx1 > tx0) {
                 set_solid(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1 - 1);
@@ -380,9 +399,11 @@ struct Culling {
     // Adds the ranges of count tile rows, each the whole row.
     size_t open_rows(const Raster& r, int32_t count) {
         const size_t at = limits.size();
-        for (int32_t i = 0; i < count; ++i) {
-            limits.push_back(0);
-            limits.push_back(static_cast<int16_t>(std::min(r.width - 1, INT16_MAX)));
+        limits.resize(at + 2 * static_cast<size_t>(count));
+        const auto whole = static_cast<int16_t>(std::min(r.width - 1, INT16_MAX));
+        for (size_t i = at; i < limits.size(); i += 2) {
+            limits[i] = 0;
+            limits[i + 1] = whole;
         }
         return at;
     }
