@@ -395,6 +395,7 @@ struct Culling {
     std::vector<Region> regions; // per line
     std::vector<int16_t> limits;
     std::vector<uint8_t> shown; // per character of Shapes::characters
+    std::vector<uint64_t> keys; // per text drawn from kept steps, in drawing order
 
     // Adds the ranges of count tile rows, each the whole row.
     size_t open_rows(const Raster& r, int32_t count) {
@@ -583,6 +584,17 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
         }
         }
     }
+    // The keys of the texts drawn from kept steps, so that their look-ups start a few texts ahead.
+    c.keys.clear();
+    for (size_t k = 0; k < count; ++k) {
+        const Shapes::Item item = shapes.items[k];
+        const TextShape* t = item.kind == Shapes::TEXT ? &shapes.texts[item.index] : nullptr;
+        if (t != nullptr && t->inside && c.culled[k].drawn) {
+            c.keys.push_back(text_key(r, t->to_pixels, shapes.characters.data() + t->at));
+        }
+    }
+    constexpr size_t AHEAD = 10; // texts between the stages of a look-up read ahead
+    size_t next_key = 0;
     // Shapes drawn only where they are not hidden: the pixels left out are set again by the
     // solid parts of later shapes.
     Raster paint = r;
@@ -614,8 +626,19 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
         case Shapes::TEXT: {
             const TextShape& t = shapes.texts[item.index];
             paint.colour = t.colour;
-            text_draw(paint, t.to_pixels, shapes.characters.data() + t.at, t.inside,
-                      c.shown.data() + t.at);
+            if (!t.inside) {
+                text_draw(paint, t.to_pixels, shapes.characters.data() + t.at, false,
+                          c.shown.data() + t.at);
+                break;
+            }
+            for (int stage = 0; stage < 3; ++stage) {
+                const size_t ahead = next_key + (3 - stage) * AHEAD;
+                if (ahead < c.keys.size()) {
+                    text_prefetch(c.keys[ahead], stage);
+                }
+            }
+            text_draw(paint, t.to_pixels, shapes.characters.data() + t.at, true,
+                      c.shown.data() + t.at, c.keys[next_key++]);
             break;
         }
         }

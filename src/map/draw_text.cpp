@@ -9,8 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace draw_impl {
@@ -90,36 +91,113 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
-// A multiply-and-rotate mix over the text's bytes and the placement's bits: the library's
-// hashes of strings and doubles each go through a byte-wise call, 20 000 labels times seven.
-struct TextKeyHash {
-    static uint64_t mix(uint64_t h, uint64_t v) {
-        return std::rotl((h ^ v) * 0x9E3779B97F4A7C15u, 29);
+// A multiply-and-rotate mix over the text's bytes and the placement's bits.
+uint64_t mix(uint64_t h, uint64_t v) {
+    return std::rotl((h ^ v) * 0x9E3779B97F4A7C15u, 29);
+}
+
+uint64_t key_hash(std::string_view text, const std::array<double, 6>& placement, int32_t stride,
+                  int32_t width, int32_t height) {
+    uint64_t h = text.size();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, text.data() + i, 8);
+        h = mix(h, v);
     }
-    size_t operator()(const TextKey& k) const {
-        uint64_t h = k.text.size();
-        size_t i = 0;
-        for (; i + 8 <= k.text.size(); i += 8) {
-            uint64_t v = 0;
-            std::memcpy(&v, k.text.data() + i, 8);
-            h = mix(h, v);
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, k.text.data() + i, k.text.size() - i);
-        h = mix(h, tail);
-        for (const double d : k.placement) {
-            h = mix(h, std::bit_cast<uint64_t>(d + 0.0)); // + 0.0: -0.0 hashes as 0.0
-        }
-        h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(k.stride)) << 32 ^
-                       static_cast<uint32_t>(k.width));
-        return static_cast<size_t>(mix(h, static_cast<uint32_t>(k.height)));
+    uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    h = mix(h, tail);
+    for (const double d : placement) {
+        h = mix(h, std::bit_cast<uint64_t>(d + 0.0)); // + 0.0: -0.0 hashes as 0.0
     }
+    h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(stride)) << 32 ^
+                   static_cast<uint32_t>(width));
+    return mix(h, static_cast<uint32_t>(height));
+}
+
+std::array<double, 6> placement_of(const Affine& m) {
+    return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+struct TextEntry {
+    TextKey key;
+    uint64_t hash;
+    StrokeSteps steps;
 };
 
+// The kept texts, found through an open-addressed table of their hashes, so that the look-ups
+// of the texts about to be drawn can be started ahead (a busy map's labels are each a few
+// cache misses away). Invariant: every entry has one slot; the table is a power of two in size
+// and at most half full.
 struct TextCache {
-    std::unordered_map<TextKey, StrokeSteps, TextKeyHash> texts;
+    struct Slot {
+        uint64_t hash;
+        TextEntry* entry; // null: empty
+    };
+    std::vector<std::unique_ptr<TextEntry>> entries;
+    std::vector<Slot> slots;
     TextKey probe;
     uint64_t drawing = 1;
+
+    size_t first_slot(uint64_t hash) const { return hash & (slots.size() - 1); }
+
+    // The entry equal to probe, or null.
+    TextEntry* find(uint64_t hash) const {
+        for (size_t i = slots.empty() ? 0 : first_slot(hash); !slots.empty();
+             i = (i + 1) & (slots.size() - 1)) {
+            const Slot& slot = slots[i];
+            if (slot.entry == nullptr) {
+                return nullptr;
+            }
+            if (slot.hash == hash && slot.entry->key == probe) {
+                return slot.entry;
+            }
+        }
+        return nullptr;
+    }
+
+    // The first entry of that hash (a guess, for reading ahead), or null.
+    TextEntry* guess(uint64_t hash) const {
+        if (slots.empty()) {
+            return nullptr;
+        }
+        for (size_t i = first_slot(hash);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].entry == nullptr || slots[i].hash == hash) {
+                return slots[i].entry;
+            }
+        }
+    }
+
+    void place(TextEntry* entry) {
+        size_t i = first_slot(entry->hash);
+        while (slots[i].entry != nullptr) {
+            i = (i + 1) & (slots.size() - 1);
+        }
+        slots[i] = Slot{entry->hash, entry};
+    }
+
+    // Makes the table fit the entries (and one more) again.
+    void rebuild() {
+        size_t size = 64;
+        while (size < 2 * (entries.size() + 1)) {
+            size *= 2;
+        }
+        slots.assign(size, Slot{0, nullptr});
+        for (const auto& entry : entries) {
+            place(entry.get());
+        }
+    }
+
+    TextEntry* add(uint64_t hash) {
+        entries.push_back(std::make_unique<TextEntry>(TextEntry{probe, hash, StrokeSteps{}}));
+        if (2 * entries.size() > slots.size()) {
+            rebuild();
+        } else {
+            place(entries.back().get());
+        }
+        return entries.back().get();
+    }
 };
 
 TextCache& text_cache() {
@@ -178,8 +256,41 @@ void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* tex
 
 } // namespace
 
+uint64_t text_key(const Raster& r, const Affine& to_pixels, const char* text) {
+    return key_hash(text, placement_of(to_pixels), r.stride, r.width, r.height);
+}
+
+void text_prefetch(uint64_t key, int stage) {
+    const TextCache& cache = text_cache();
+    if (cache.slots.empty()) {
+        return;
+    }
+    if (stage == 0) {
+        __builtin_prefetch(&cache.slots[cache.first_slot(key)]);
+        return;
+    }
+    const TextEntry* entry = cache.guess(key);
+    if (entry == nullptr) {
+        return;
+    }
+    if (stage == 1) {
+        __builtin_prefetch(entry);
+        __builtin_prefetch(reinterpret_cast<const char*>(entry) + 64);
+    } else {
+        __builtin_prefetch(entry->key.text.data());
+        __builtin_prefetch(entry->steps.at.data());
+        __builtin_prefetch(entry->steps.cover.data());
+        __builtin_prefetch(entry->steps.ends.data());
+    }
+}
+
 void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
                const uint8_t* shown) {
+    text_draw(r, to_pixels, text, inside, shown, inside ? text_key(r, to_pixels, text) : 0);
+}
+
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown, uint64_t key) {
     if (!inside) {
         draw_text_strokes(r, to_pixels, text, false, nullptr, shown);
         return;
@@ -188,19 +299,18 @@ void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool 
     // The probe key keeps its text's storage from one look-up to the next.
     TextKey& probe = cache.probe;
     probe.text.assign(text);
-    probe.placement = {to_pixels.a, to_pixels.b, to_pixels.c,
-                       to_pixels.d, to_pixels.e, to_pixels.f};
+    probe.placement = placement_of(to_pixels);
     probe.stride = r.stride;
     probe.width = r.width;
     probe.height = r.height;
-    auto entry = cache.texts.find(probe);
-    if (entry == cache.texts.end()) {
+    TextEntry* entry = cache.find(key);
+    if (entry == nullptr) {
         // New here: drawn straight away, and recorded only if it is drawn here again,
         // so a layout that keeps changing pays nothing for the keeping.
-        cache.texts.emplace(probe, StrokeSteps{}).first->second.used = cache.drawing;
+        cache.add(key)->steps.used = cache.drawing;
         draw_text_strokes(r, to_pixels, text, true, nullptr, shown);
     } else {
-        StrokeSteps& steps = entry->second;
+        StrokeSteps& steps = entry->steps;
         if (!steps.recorded) {
             // Every character is recorded, shown here or not, for drawings that show it.
             draw_text_strokes(r, to_pixels, text, true, &steps, nullptr);
@@ -213,12 +323,18 @@ void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool 
 
 void text_cache_next_drawing() {
     TextCache& cache = text_cache();
-    std::erase_if(cache.texts, [&](const auto& t) { return t.second.used + 1 < cache.drawing; });
+    const size_t before = cache.entries.size();
+    std::erase_if(cache.entries, [&](const auto& t) { return t->steps.used + 1 < cache.drawing; });
+    if (cache.entries.size() != before) {
+        cache.rebuild();
+    }
     ++cache.drawing;
 }
 
 void text_cache_clear() {
-    text_cache().texts.clear();
+    TextCache& cache = text_cache();
+    cache.entries.clear();
+    cache.slots.clear();
 }
 
 } // namespace draw_impl
