@@ -147,17 +147,35 @@ template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t c
     }
 }
 
-// Narrows x_lo..x_hi to the limits of row y's band; false when the band draws nothing.
-bool row_limits(const BandLimits& limits, int32_t y, int32_t* x_lo, int32_t* x_hi) {
-    const int32_t band = y / BAND_ROWS;
-    if (limits.limits == nullptr || band < limits.first || band >= limits.first + limits.count) {
-        return true;
+// The pixel ranges rows may draw within band limits, worked out once per band.
+class BandRows {
+public:
+    BandRows(const BandLimits& limits, int32_t width) : limits_(limits), width_(width) {}
+
+    // The range of row y (at least 0); false when its band draws nothing.
+    bool row(int32_t y, int32_t* x_lo, int32_t* x_hi) {
+        const auto band = static_cast<int32_t>(static_cast<uint32_t>(y) / BAND_ROWS);
+        if (band != band_) {
+            band_ = band;
+            lo_ = 0;
+            hi_ = width_ - 1;
+            if (limits_.limits != nullptr && band >= limits_.first &&
+                band < limits_.first + limits_.count) {
+                const int16_t* l = &limits_.limits[2 * (band - limits_.first)];
+                lo_ = std::max<int32_t>(lo_, l[0]);
+                hi_ = std::min<int32_t>(hi_, l[1]);
+            }
+        }
+        *x_lo = lo_;
+        *x_hi = hi_;
+        return lo_ <= hi_;
     }
-    const int16_t* l = &limits.limits[2 * (band - limits.first)];
-    *x_lo = std::max<int32_t>(*x_lo, l[0]);
-    *x_hi = std::min<int32_t>(*x_hi, l[1]);
-    return *x_lo <= *x_hi;
-}
+
+private:
+    const BandLimits& limits_;
+    int32_t width_;
+    int32_t band_ = -1, lo_ = 0, hi_ = 0;
+};
 
 } // namespace
 
@@ -277,9 +295,10 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
             lows[low_count++] = bound;
         }
     }
+    BandRows bands(limits, r.width);
     for (int32_t y = y0; y <= y1; ++y) {
-        int32_t x_lo = 0, x_hi = r.width - 1;
-        if (!row_limits(limits, y, &x_lo, &x_hi)) {
+        int32_t x_lo = 0, x_hi = 0;
+        if (!bands.row(y, &x_lo, &x_hi)) {
             y = (y / BAND_ROWS + 1) * BAND_ROWS - 1; // on to the next band
             continue;
         }
@@ -384,9 +403,10 @@ void disc(const Raster& r, double cx, double cy, double rad, const BandLimits& l
     const int32_t y1 = std::min(r.height - 1, ceil_int(cy + rad + 1));
     const double outer = (rad + 0.5) * (rad + 0.5);
     const double inner = rad > 0.5 ? (rad - 0.5) * (rad - 0.5) : -1;
+    BandRows bands(limits, r.width);
     for (int32_t y = y0; y <= y1; ++y) {
-        int32_t x_lo = 0, x_hi = r.width - 1;
-        if (!row_limits(limits, y, &x_lo, &x_hi)) {
+        int32_t x_lo = 0, x_hi = 0;
+        if (!bands.row(y, &x_lo, &x_hi)) {
             y = (y / BAND_ROWS + 1) * BAND_ROWS - 1; // on to the next band
             continue;
         }
