@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -208,12 +209,17 @@ public:
     }
 
     // True when every tile under the pixel box x0..x1 × y0..y1 (clipped to the area) is solid;
-    // also when the box lies wholly outside the area.
-    bool solid_box(double x0, double y0, double x1, double y1) const {
-        const int32_t tx0 = std::max(0, floor_int(x0 / TILE));
-        const int32_t tx1 = std::min(cols_ - 1, floor_int(x1 / TILE));
-        const int32_t ty0 = std::max(0, floor_int(y0 / TILE));
-        const int32_t ty1 = std::min(rows_ - 1, floor_int(y1 / TILE));
+    // also when the box lies wholly outside the area. Inside: the box lies within the area, so
+    // a truncation finds its tiles.
+    template <bool Inside> bool solid_box(double x0, double y0, double x1, double y1) const {
+        assert(!Inside || (x0 >= 0 && y0 >= 0 && x1 < width_ && y1 < height_));
+        auto tile = [](double v) {
+            return Inside ? static_cast<int32_t>(v * (1.0 / TILE)) : floor_int(v / TILE);
+        };
+        const int32_t tx0 = std::max(0, tile(x0));
+        const int32_t tx1 = std::min(cols_ - 1, tile(x1));
+        const int32_t ty0 = std::max(0, tile(y0));
+        const int32_t ty1 = std::min(rows_ - 1, tile(y1));
         if (tx0 > tx1) {
             return true;
         }
@@ -388,6 +394,7 @@ struct Culled {
 constexpr double TOUCH = 1.5;
 // A stroke of text reaches its pixel pairs within a pixel and a half of its ends.
 constexpr double TEXT_TOUCH = 2;
+static_assert(TEXT_TOUCH < INSIDE_MARGIN);
 
 struct Culling {
     Tiles tiles;
@@ -542,8 +549,13 @@ struct Culling {
             const double ax0 = m.a * x0, ax1 = m.a * x1, bx0 = m.b * x0, bx1 = m.b * x1;
             const double lo_x = lo_x0 + std::min(ax0, ax1), hi_x = hi_x0 + std::max(ax0, ax1);
             const double lo_y = lo_y0 + std::min(bx0, bx1), hi_y = hi_y0 + std::max(bx0, bx1);
-            if (!tiles.solid_box(lo_x - TEXT_TOUCH, lo_y - TEXT_TOUCH, hi_x + TEXT_TOUCH,
-                                 hi_y + TEXT_TOUCH)) {
+            // A text inside keeps its strokes INSIDE_MARGIN (more than TEXT_TOUCH) from the edges.
+            const bool solid = t.inside
+                                   ? tiles.solid_box<true>(lo_x - TEXT_TOUCH, lo_y - TEXT_TOUCH,
+                                                           hi_x + TEXT_TOUCH, hi_y + TEXT_TOUCH)
+                                   : tiles.solid_box<false>(lo_x - TEXT_TOUCH, lo_y - TEXT_TOUCH,
+                                                            hi_x + TEXT_TOUCH, hi_y + TEXT_TOUCH);
+            if (!solid) {
                 flags[i] = 1;
                 any = true;
             }
