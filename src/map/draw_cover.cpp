@@ -31,6 +31,10 @@ constexpr double SLACK = 1e-6;
 struct Region {
     Edge edges[4];
     double inv_nx[4]; // 1 / nx, 0 where the edge is level (set by set_inverses)
+    // The edges bounding x from below (nx < 0), from above (nx > 0) and level ones, by index
+    // (set by set_inverses).
+    uint8_t lows[4], highs[4], levels[4];
+    int low_count = 0, high_count = 0, level_count = 0;
     int n = 0;
     double ymin = 0, ymax = 0;
     Point corners[6]; // where two edges meet inside the rest (set by find_corners)
@@ -38,30 +42,42 @@ struct Region {
 };
 
 void set_inverses(Region* g) {
+    g->low_count = g->high_count = g->level_count = 0;
     for (int i = 0; i < g->n; ++i) {
-        g->inv_nx[i] = std::abs(g->edges[i].nx) < 1e-12 ? 0 : 1 / g->edges[i].nx;
+        const double nx = g->edges[i].nx;
+        g->inv_nx[i] = std::abs(nx) < 1e-12 ? 0 : 1 / nx;
+        const auto index = static_cast<uint8_t>(i);
+        if (g->inv_nx[i] == 0) {
+            g->levels[g->level_count++] = index;
+        } else if (nx > 0) {
+            g->highs[g->high_count++] = index;
+        } else {
+            g->lows[g->low_count++] = index;
+        }
     }
 }
 
 // The x-range of the region on the line y; false when the line misses it. Multiplies by the
 // edges' inverses: a rounding apart from dividing, far inside the slack of both regions.
-bool range_at(const Region& g, double y, double* lo, double* hi) {
-    *lo = -1e300;
-    *hi = 1e300;
-    for (int i = 0; i < g.n; ++i) {
-        const Edge& e = g.edges[i];
-        const double rhs = e.c - e.ny * y;
-        if (g.inv_nx[i] == 0) {
-            if (rhs < 0) {
-                return false;
-            }
-        } else if (e.nx > 0) {
-            *hi = std::min(*hi, rhs * g.inv_nx[i]);
-        } else {
-            *lo = std::max(*lo, rhs * g.inv_nx[i]);
+inline bool range_at(const Region& g, double y, double* lo, double* hi) {
+    double l = -1e300, h = 1e300;
+    for (int k = 0; k < g.level_count; ++k) {
+        const Edge& e = g.edges[g.levels[k]];
+        if (e.c - e.ny * y < 0) {
+            return false;
         }
     }
-    return *lo <= *hi;
+    for (int k = 0; k < g.high_count; ++k) {
+        const int i = g.highs[k];
+        h = std::min(h, (g.edges[i].c - g.edges[i].ny * y) * g.inv_nx[i]);
+    }
+    for (int k = 0; k < g.low_count; ++k) {
+        const int i = g.lows[k];
+        l = std::max(l, (g.edges[i].c - g.edges[i].ny * y) * g.inv_nx[i]);
+    }
+    *lo = l;
+    *hi = h;
+    return l <= h;
 }
 
 bool inside(const Region& g, double x, double y, double slack) {
