@@ -4,7 +4,9 @@
 // 8 × 8 tiles that later shapes fill solid; a shape whose every touched tile is already solid is
 // not drawn. The solid middle of a wide line or a circle (pixels at least half a pixel inside
 // its rim) is written with its colour outright, so what was drawn under it never shows: the
-// image is the same.
+// image is the same. Where tiles never fill (the rim of a mass of lines) wide lines also keep a
+// bit per pixel written outright, so that an earlier line there is drawn only across the pixels
+// it reaches that are still open, or not at all.
 #include "map/draw_cover.h"
 
 #include "map/draw_font.h"
@@ -158,10 +160,136 @@ public:
         rows_ = (height + TILE - 1) / TILE;
         words_ = (cols_ + 63) / 64;
         solid_.assign(static_cast<size_t>(words_) * rows_, 0);
+        partial_.assign(static_cast<size_t>(words_) * rows_, 0);
         block_cols_ = (cols_ + BLOCK - 1) / BLOCK;
         block_words_ = (block_cols_ + 63) / 64;
         full_.assign(static_cast<size_t>(block_words_) * ((rows_ + BLOCK - 1) / BLOCK), 0);
+        pixel_words_ = (cols_ * TILE + 63) / 64;
+        const size_t pixel_count = static_cast<size_t>(pixel_words_) * rows_ * TILE;
+        if (pixels_.size() != pixel_count || width != pixel_width_ || height != pixel_height_) {
+            pixel_width_ = width;
+            pixel_height_ = height;
+            pixels_.assign(pixel_count, 0);
+            marked_.assign(static_cast<size_t>(rows_), Words{0, pixel_words_ - 1});
+            stale_.assign(static_cast<size_t>(rows_), 0);
+        }
+        // Only the words that had pixels set are cleared, then the pixels past the area's edges
+        // set again: they count as set, so that the tiles there can fill.
+        for (int32_t ty = 0; ty < rows_; ++ty) {
+            Words& m = marked_[ty];
+            for (int32_t y = ty * TILE; y < ty * TILE + TILE && m.first <= m.last; ++y) {
+                uint64_t* row = &pixels_[static_cast<size_t>(y) * pixel_words_];
+                std::fill(row + m.first, row + m.last + 1, 0);
+                set_bits(row, y < height ? width : 0, cols_ * TILE - 1);
+            }
+            m = Words{};
+            stale_[ty] = 0;
+        }
         any_ = false;
+    }
+
+    // Whether a tile of row ty under pixels x0..x1 has pixels set while not solid.
+    bool partial(int32_t ty, int32_t x0, int32_t x1) const {
+        const uint64_t* row = &partial_[static_cast<size_t>(ty) * words_];
+        return first_open_in(row, x0 / TILE, x1 / TILE) <= x1 / TILE;
+    }
+
+    // Sets the pixels of the tiles of row ty marked solid since it was last brought up to date:
+    // the map's circles come before its lines, so the lines seldom need it, and the circles
+    // leave the pixels alone.
+    void bring_up_to_date(int32_t ty) {
+        if (stale_[ty] == 0) {
+            return;
+        }
+        stale_[ty] = 0;
+        const uint64_t* tiles = &solid_[static_cast<size_t>(ty) * words_];
+        uint64_t* rows = &pixels_[static_cast<size_t>(ty) * TILE * pixel_words_];
+        for (int32_t w = 0; w < pixel_words_; ++w) {
+            // A word of a row's pixels spans 8 tiles, a byte each.
+            const uint64_t b = tiles[w / 8] >> (8 * (w % 8)) & 0xFF;
+            const uint64_t bits = (b * 0x0101010101010101) & 0x8040201008040201;
+            const uint64_t high = ((bits + 0x7F7F7F7F7F7F7F7F) | bits) & 0x8080808080808080;
+            const uint64_t set = (high >> 7) * 0xFF;
+            for (int32_t k = 0; k < TILE; ++k) {
+                rows[k * pixel_words_ + w] |= set;
+            }
+        }
+        marked_[ty] = Words{0, pixel_words_ - 1};
+    }
+
+    // The first and last pixels of x0..x1 (within the area) in row y not set yet; false when
+    // all are.
+    bool open_pixels(int32_t y, int32_t x0, int32_t x1, int32_t* first, int32_t* last) const {
+        const uint64_t* row = &pixels_[static_cast<size_t>(y) * pixel_words_];
+        const int32_t w0 = x0 >> 6, w1 = x1 >> 6;
+        const uint64_t head = ~uint64_t{0} << (x0 & 63), tail = ~uint64_t{0} >> (63 - (x1 & 63));
+        if (w0 == w1) {
+            const uint64_t open = ~row[w0] & head & tail;
+            if (open == 0) {
+                return false;
+            }
+            *first = w0 * 64 + std::countr_zero(open);
+            *last = w0 * 64 + 63 - std::countl_zero(open);
+            return true;
+        }
+        int32_t w = w0;
+        uint64_t open = ~row[w0] & head;
+        while (open == 0 && ++w < w1) {
+            open = ~row[w];
+        }
+        if (w == w1) {
+            open = ~row[w1] & tail;
+            if (open == 0) {
+                return false;
+            }
+        }
+        *first = w * 64 + std::countr_zero(open);
+        int32_t v = w1;
+        uint64_t open_v = ~row[w1] & tail;
+        while (open_v == 0) {
+            --v;
+            open_v = ~row[v] & (v == w0 ? head : ~uint64_t{0});
+        }
+        *last = v * 64 + 63 - std::countl_zero(open_v);
+        return true;
+    }
+
+    // Sets pixels x0..x1 of row y: a later shape writes them with its colour outright.
+    inline void set_pixels(int32_t y, int32_t x0, int32_t x1) {
+        if (x0 > x1) {
+            return;
+        }
+        set_bits(&pixels_[static_cast<size_t>(y) * pixel_words_], x0, x1);
+        Words& m = marked_[y / TILE];
+        m.first = std::min(m.first, x0 >> 6);
+        m.last = std::max(m.last, x1 >> 6);
+        set_solid(&partial_[static_cast<size_t>(y / TILE) * words_], x0 / TILE, x1 / TILE);
+    }
+
+    // Marks solid the tiles tx0..tx1 of tile row ty whose pixels are all set.
+    void settle(int32_t ty, int32_t tx0, int32_t tx1) {
+        uint64_t* row = &solid_[static_cast<size_t>(ty) * words_];
+        uint64_t* partial = &partial_[static_cast<size_t>(ty) * words_];
+        bool any = false;
+        for (int32_t w = tx0 / 8; w <= tx1 / 8; ++w) {
+            const uint64_t* word = &pixels_[static_cast<size_t>(ty) * TILE * pixel_words_ + w];
+            uint64_t all = word[0];
+            for (int32_t k = 1; k < TILE; ++k) {
+                all &= word[k * pixel_words_];
+            }
+            // A tile's row of pixels is one byte of the word.
+            for (int32_t tx = std::max(tx0, w * 8); tx <= std::min(tx1, w * 8 + 7); ++tx) {
+                if ((all >> (8 * (tx - w * 8)) & 0xFF) == 0xFF) {
+                    row[tx / 64] |= uint64_t{1} << (tx % 64);
+                    partial[tx / 64] &= ~(uint64_t{1} << (tx % 64));
+                    any = true;
+                }
+            }
+        }
+        if (any) {
+            update_blocks(ty, tx0, tx1);
+            any_ = true;
+        }
     }
 
     bool any() const { return any_; }
@@ -297,6 +425,7 @@ public:
             }
             if (tx1 > tx0) {
                 set_solid(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1 - 1);
+                stale_[ty] = 1;
                 update_blocks(ty, tx0, tx1 - 1);
                 any_ = true;
             }
@@ -334,6 +463,35 @@ private:
         return up & (~uint64_t{0} << lo);
     }
 
+    // Sets bits x0..x1 of a row of words.
+    static void set_bits(uint64_t* row, int32_t x0, int32_t x1) {
+        if (x0 > x1) {
+            return;
+        }
+        const int32_t w0 = x0 >> 6, w1 = x1 >> 6;
+        const uint64_t head = ~uint64_t{0} << (x0 & 63), tail = ~uint64_t{0} >> (63 - (x1 & 63));
+        if (w0 == w1) {
+            row[w0] |= head & tail;
+            return;
+        }
+        row[w0] |= head;
+        for (int32_t w = w0 + 1; w < w1; ++w) {
+            row[w] = ~uint64_t{0};
+        }
+        row[w1] |= tail;
+    }
+
+    // The first tile from..to whose bit is set in row; to + 1 when none is.
+    static int32_t first_open_in(const uint64_t* row, int32_t from, int32_t to) {
+        for (int32_t w = from / 64; w <= to / 64; ++w) {
+            const uint64_t set = row[w] & mask(w, from, to);
+            if (set != 0) {
+                return w * 64 + std::countr_zero(set);
+            }
+        }
+        return to + 1;
+    }
+
     // The first tile from..to that is not solid; to + 1 when all are.
     static int32_t first_open(const uint64_t* row, int32_t from, int32_t to) {
         for (int32_t w = from / 64; w <= to / 64; ++w) {
@@ -363,7 +521,18 @@ private:
     }
 
     int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0, words_ = 0;
-    int32_t block_cols_ = 0, block_words_ = 0;
+    int32_t block_cols_ = 0, block_words_ = 0, pixel_words_ = 0;
+    // A bit per pixel, pixel_words_ per row, set where a later shape writes the pixel with its
+    // colour outright; all of a solid tile's are set once its row is brought up to date.
+    std::vector<uint64_t> pixels_;
+    // Per tile row, the words of its pixel rows that may have more set than the edges.
+    struct Words {
+        int32_t first = INT32_MAX, last = -1;
+    };
+    std::vector<Words> marked_;
+    int32_t pixel_width_ = -1, pixel_height_ = -1; // the area's size the edges were set for
+    std::vector<uint64_t> partial_;                // a bit per tile that has pixels set, as solid_
+    std::vector<uint8_t> stale_; // per tile row, whether it has solid tiles with pixels not set
     std::vector<uint64_t> full_; // a bit per block, block_words_ per block row
     bool any_ = false;
     std::vector<uint64_t> solid_; // a bit per tile, 64 tiles a word, words_ per tile row
@@ -397,6 +566,64 @@ void Shapes::clear() {
 }
 
 namespace {
+
+// The pixels of each row whose centres lie in a convex region of four edges moved out by grow
+// (in by -grow): per side the larger or smaller of two bounds linear in the row, a level edge
+// a limit on the rows. Bounds are multiplied out, a rounding apart from solving each row, far
+// inside the slack of the regions it is used with.
+class RowSpans {
+public:
+    RowSpans(const Region& g, double grow) {
+        int lows = 0, highs = 0;
+        for (int i = 0; i < g.n; ++i) {
+            const Edge& e = g.edges[i];
+            const double c = e.c + grow;
+            if (g.inv_nx[i] == 0) {
+                // Level: ny · y ≤ c.
+                if (e.ny > 0) {
+                    y_hi_ = std::min(y_hi_, c / e.ny);
+                } else if (e.ny < 0) {
+                    y_lo_ = std::max(y_lo_, c / e.ny);
+                } else if (c < 0) {
+                    y_hi_ = -1e300;
+                }
+            } else if (e.nx > 0) {
+                hi_[highs++] = Bound{c * g.inv_nx[i], -e.ny * g.inv_nx[i]};
+            } else {
+                lo_[lows++] = Bound{c * g.inv_nx[i], -e.ny * g.inv_nx[i]};
+            }
+        }
+        assert(lows <= 2 && highs <= 2);
+        for (; lows < 2; ++lows) {
+            lo_[lows] = Bound{-1e300, 0};
+        }
+        for (; highs < 2; ++highs) {
+            hi_[highs] = Bound{1e300, 0};
+        }
+    }
+
+    // The pixels within x0..x1 of the row whose centres lie at yc; false when none.
+    bool at(double yc, int32_t x0, int32_t x1, int32_t* first, int32_t* last) const {
+        if (yc < y_lo_ || yc > y_hi_) {
+            return false;
+        }
+        const double lo =
+            std::max(lo_[0].base + lo_[0].slope * yc, lo_[1].base + lo_[1].slope * yc);
+        const double hi =
+            std::min(hi_[0].base + hi_[0].slope * yc, hi_[1].base + hi_[1].slope * yc);
+        // Pixel x has its centre at x + 0.5.
+        *first = std::max(x0, ceil_int(lo - 0.5));
+        *last = std::min(x1, floor_int(hi - 0.5));
+        return *first <= *last;
+    }
+
+private:
+    struct Bound {
+        double base, slope;
+    };
+    Bound lo_[2], hi_[2];
+    double y_lo_ = -1e300, y_hi_ = 1e300;
+};
 
 // What the culling keeps per shape: whether it is drawn at all, and for wide lines and circles
 // the pixel range of each tile row they span that later shapes leave open.
@@ -477,20 +704,73 @@ struct Culling {
                 return;
             }
         }
-        const Region solid = offset(*shape, -(0.5 + SLACK));
-        tiles.fill(floor_int(solid.ymin / TILE), floor_int(solid.ymax / TILE),
-                   limits.data() + c->at, c->first, c->count,
-                   [&solid](int32_t, double top, double bottom, double* lo, double* hi) {
-                       double lo0, hi0, lo1, hi1;
-                       if (!range_at(solid, top, &lo0, &hi0) ||
-                           !range_at(solid, bottom, &lo1, &hi1)) {
-                           return false;
-                       }
-                       // Convex: the band's rows all hold the two ranges' overlap.
-                       *lo = std::max(lo0, lo1);
-                       *hi = std::min(hi0, hi1);
-                       return true;
-                   });
+        // Pixel by pixel on the tile rows left open where later lines have set pixels of tiles
+        // not solid: the line is drawn there only from the first to the last pixel it reaches
+        // that no later shape writes outright, and the pixels it writes outright itself are set.
+        // Elsewhere it keeps its tile limits and sets the pixels every row of the band writes.
+        const RowSpans reach(*shape, 0.5 + SLACK), solid(*shape, -(0.5 + SLACK));
+        const Region inner = offset(*shape, -(0.5 + SLACK));
+        bool drawn = false;
+        for (int32_t i = 0; i < c->count; ++i) {
+            int16_t* l = &limits[c->at + 2 * static_cast<size_t>(i)];
+            if (l[0] > l[1]) {
+                continue;
+            }
+            const int32_t ty = c->first + i;
+            const int32_t x0 = l[0], x1 = l[1];
+            const int32_t y_end = std::min(ty * TILE + TILE, r.height);
+            int32_t set_lo = INT32_MAX, set_hi = INT32_MIN;
+            if (!tiles.partial(ty, x0, x1)) {
+                double lo0, hi0, lo1, hi1;
+                if (range_at(inner, ty * TILE + 0.5, &lo0, &hi0) &&
+                    range_at(inner, y_end - 0.5, &lo1, &hi1)) {
+                    // Convex: the band's rows all hold the two ranges' overlap.
+                    set_lo = std::max(x0, ceil_int(std::max(lo0, lo1) - 0.5));
+                    set_hi = std::min(x1, floor_int(std::min(hi0, hi1) - 0.5));
+                    if (set_lo <= set_hi) {
+                        for (int32_t y = ty * TILE; y < y_end; ++y) {
+                            tiles.set_pixels(y, set_lo, set_hi);
+                        }
+                        tiles.settle(ty, set_lo / TILE, set_hi / TILE);
+                    }
+                }
+                drawn = true;
+                continue;
+            }
+            tiles.bring_up_to_date(ty);
+            int32_t lo = INT32_MAX, hi = INT32_MIN;
+            for (int32_t y = ty * TILE; y < y_end; ++y) {
+                const double yc = y + 0.5;
+                int32_t first = 0, last = 0;
+                if (!reach.at(yc, x0, x1, &first, &last) ||
+                    !tiles.open_pixels(y, first, last, &first, &last)) {
+                    continue;
+                }
+                lo = std::min(lo, first);
+                hi = std::max(hi, last);
+                int32_t s0 = 0, s1 = 0;
+                if (solid.at(yc, first, last, &s0, &s1)) {
+                    tiles.set_pixels(y, s0, s1);
+                    set_lo = std::min(set_lo, s0);
+                    set_hi = std::max(set_hi, s1);
+                }
+            }
+            if (lo > hi) {
+                l[0] = 1;
+                l[1] = 0;
+                continue;
+            }
+            drawn = true;
+            l[0] = static_cast<int16_t>(lo);
+            l[1] = static_cast<int16_t>(hi);
+            if (set_lo <= set_hi) {
+                tiles.settle(ty, set_lo / TILE, set_hi / TILE);
+            }
+        }
+        if (!drawn) {
+            c->drawn = false;
+            limits.resize(c->at);
+        }
     }
 
     void disc(const Raster& r, const DiscShape& d, Culled* c) {
