@@ -171,7 +171,6 @@ public:
             pixel_height_ = height;
             pixels_.assign(pixel_count, 0);
             marked_.assign(static_cast<size_t>(rows_), Words{0, pixel_words_ - 1});
-            stale_.assign(static_cast<size_t>(rows_), 0);
         }
         // Only the words that had pixels set are cleared, then the pixels past the area's edges
         // set again: they count as set, so that the tiles there can fill.
@@ -183,7 +182,6 @@ public:
                 set_bits(row, y < height ? width : 0, cols_ * TILE - 1);
             }
             m = Words{};
-            stale_[ty] = 0;
         }
         any_ = false;
     }
@@ -194,37 +192,22 @@ public:
         return first_open_in(row, x0 / TILE, x1 / TILE) <= x1 / TILE;
     }
 
-    // Sets the pixels of the tiles of row ty marked solid since it was last brought up to date:
-    // the map's circles come before its lines, so the lines seldom need it, and the circles
-    // leave the pixels alone.
-    void bring_up_to_date(int32_t ty) {
-        if (stale_[ty] == 0) {
-            return;
-        }
-        stale_[ty] = 0;
-        const uint64_t* tiles = &solid_[static_cast<size_t>(ty) * words_];
-        uint64_t* rows = &pixels_[static_cast<size_t>(ty) * TILE * pixel_words_];
-        for (int32_t w = 0; w < pixel_words_; ++w) {
-            // A word of a row's pixels spans 8 tiles, a byte each.
-            const uint64_t b = tiles[w / 8] >> (8 * (w % 8)) & 0xFF;
-            const uint64_t bits = (b * 0x0101010101010101) & 0x8040201008040201;
-            const uint64_t high = ((bits + 0x7F7F7F7F7F7F7F7F) | bits) & 0x8080808080808080;
-            const uint64_t set = (high >> 7) * 0xFF;
-            for (int32_t k = 0; k < TILE; ++k) {
-                rows[k * pixel_words_ + w] |= set;
-            }
-        }
-        marked_[ty] = Words{0, pixel_words_ - 1};
-    }
-
     // The first and last pixels of x0..x1 (within the area) in row y not set yet; false when
     // all are.
     bool open_pixels(int32_t y, int32_t x0, int32_t x1, int32_t* first, int32_t* last) const {
-        const uint64_t* row = &pixels_[static_cast<size_t>(y) * pixel_words_];
+        const uint64_t* pixels = &pixels_[static_cast<size_t>(y) * pixel_words_];
+        const uint64_t* tiles = &solid_[static_cast<size_t>(y / TILE) * words_];
+        // A word of a row's pixels spans 8 tiles, one byte each: set where the tile is solid.
+        auto row = [pixels, tiles](int32_t w) {
+            const uint64_t b = tiles[w / 8] >> (8 * (w % 8)) & 0xFF;
+            const uint64_t bits = (b * 0x0101010101010101) & 0x8040201008040201;
+            const uint64_t high = ((bits + 0x7F7F7F7F7F7F7F7F) | bits) & 0x8080808080808080;
+            return pixels[w] | (high >> 7) * 0xFF;
+        };
         const int32_t w0 = x0 >> 6, w1 = x1 >> 6;
         const uint64_t head = ~uint64_t{0} << (x0 & 63), tail = ~uint64_t{0} >> (63 - (x1 & 63));
         if (w0 == w1) {
-            const uint64_t open = ~row[w0] & head & tail;
+            const uint64_t open = ~row(w0) & head & tail;
             if (open == 0) {
                 return false;
             }
@@ -233,22 +216,22 @@ public:
             return true;
         }
         int32_t w = w0;
-        uint64_t open = ~row[w0] & head;
+        uint64_t open = ~row(w0) & head;
         while (open == 0 && ++w < w1) {
-            open = ~row[w];
+            open = ~row(w);
         }
         if (w == w1) {
-            open = ~row[w1] & tail;
+            open = ~row(w1) & tail;
             if (open == 0) {
                 return false;
             }
         }
         *first = w * 64 + std::countr_zero(open);
         int32_t v = w1;
-        uint64_t open_v = ~row[w1] & tail;
+        uint64_t open_v = ~row(w1) & tail;
         while (open_v == 0) {
             --v;
-            open_v = ~row[v] & (v == w0 ? head : ~uint64_t{0});
+            open_v = ~row(v) & (v == w0 ? head : ~uint64_t{0});
         }
         *last = v * 64 + 63 - std::countl_zero(open_v);
         return true;
@@ -264,6 +247,43 @@ public:
         m.first = std::min(m.first, x0 >> 6);
         m.last = std::max(m.last, x1 >> 6);
         set_solid(&partial_[static_cast<size_t>(y / TILE) * words_], x0 / TILE, x1 / TILE);
+    }
+
+    // Sets pixels x0..x1 of every row of tile row ty: the tiles wholly among them become solid
+    // (their pixels stay as they were: a solid tile counts as all set).
+    void set_band(int32_t ty, int32_t x0, int32_t x1) {
+        if (x0 > x1) {
+            return;
+        }
+        const int32_t t0 = (x0 + TILE - 1) / TILE;
+        const int32_t t1 = x1 == width_ - 1 ? cols_ - 1 : (x1 + 1) / TILE - 1;
+        const int32_t y_end = ty * TILE + TILE;
+        if (t0 > t1) {
+            for (int32_t y = ty * TILE; y < y_end; ++y) {
+                set_pixels(y, x0, x1);
+            }
+            settle(ty, x0 / TILE, x1 / TILE);
+            return;
+        }
+        set_solid(&solid_[static_cast<size_t>(ty) * words_], t0, t1);
+        uint64_t* partial = &partial_[static_cast<size_t>(ty) * words_];
+        for (int32_t w = t0 / 64; w <= t1 / 64; ++w) {
+            partial[w] &= ~mask(w, t0, t1);
+        }
+        any_ = true;
+        update_blocks(ty, t0, t1);
+        if (x0 < t0 * TILE) {
+            for (int32_t y = ty * TILE; y < y_end; ++y) {
+                set_pixels(y, x0, t0 * TILE - 1);
+            }
+            settle(ty, x0 / TILE, x0 / TILE);
+        }
+        if (x1 >= (t1 + 1) * TILE) {
+            for (int32_t y = ty * TILE; y < y_end; ++y) {
+                set_pixels(y, (t1 + 1) * TILE, x1);
+            }
+            settle(ty, t1 + 1, t1 + 1);
+        }
     }
 
     // Marks solid the tiles tx0..tx1 of tile row ty whose pixels are all set.
@@ -425,7 +445,6 @@ public:
             }
             if (tx1 > tx0) {
                 set_solid(&solid_[static_cast<size_t>(ty) * words_], tx0, tx1 - 1);
-                stale_[ty] = 1;
                 update_blocks(ty, tx0, tx1 - 1);
                 any_ = true;
             }
@@ -523,7 +542,7 @@ private:
     int32_t width_ = 0, height_ = 0, cols_ = 0, rows_ = 0, words_ = 0;
     int32_t block_cols_ = 0, block_words_ = 0, pixel_words_ = 0;
     // A bit per pixel, pixel_words_ per row, set where a later shape writes the pixel with its
-    // colour outright; all of a solid tile's are set once its row is brought up to date.
+    // colour outright; a solid tile's pixels count as set whatever their bits.
     std::vector<uint64_t> pixels_;
     // Per tile row, the words of its pixel rows that may have more set than the edges.
     struct Words {
@@ -532,8 +551,7 @@ private:
     std::vector<Words> marked_;
     int32_t pixel_width_ = -1, pixel_height_ = -1; // the area's size the edges were set for
     std::vector<uint64_t> partial_;                // a bit per tile that has pixels set, as solid_
-    std::vector<uint8_t> stale_; // per tile row, whether it has solid tiles with pixels not set
-    std::vector<uint64_t> full_; // a bit per block, block_words_ per block row
+    std::vector<uint64_t> full_;                   // a bit per block, block_words_ per block row
     bool any_ = false;
     std::vector<uint64_t> solid_; // a bit per tile, 64 tiles a word, words_ per tile row
 };
@@ -639,6 +657,9 @@ constexpr double TOUCH = 1.5;
 constexpr double TEXT_TOUCH = 2;
 static_assert(TEXT_TOUCH < INSIDE_MARGIN);
 
+// How many times over wide lines must cover the drawing to be culled pixel by pixel.
+constexpr double BY_PIXEL_DEPTH = 16;
+
 struct Culling {
     Tiles tiles;
     std::vector<Culled> culled;  // per item
@@ -646,6 +667,9 @@ struct Culling {
     std::vector<int16_t> limits;
     std::vector<uint8_t> shown; // per character of Shapes::characters
     std::vector<uint64_t> keys; // per text drawn from kept steps, in drawing order
+    // Whether wide lines are culled pixel by pixel where tiles are open: worth it only where
+    // they lie many deep, as on a saturated map.
+    bool by_pixel = false;
 
     // Adds the ranges of count tile rows, each the whole row.
     size_t open_rows(const Raster& r, int32_t count) {
@@ -704,6 +728,23 @@ struct Culling {
                 return;
             }
         }
+        if (!by_pixel) {
+            const Region solid = offset(*shape, -(0.5 + SLACK));
+            tiles.fill(floor_int(solid.ymin / TILE), floor_int(solid.ymax / TILE),
+                       limits.data() + c->at, c->first, c->count,
+                       [&solid](int32_t, double top, double bottom, double* lo, double* hi) {
+                           double lo0, hi0, lo1, hi1;
+                           if (!range_at(solid, top, &lo0, &hi0) ||
+                               !range_at(solid, bottom, &lo1, &hi1)) {
+                               return false;
+                           }
+                           // Convex: the band's rows all hold the two ranges' overlap.
+                           *lo = std::max(lo0, lo1);
+                           *hi = std::min(hi0, hi1);
+                           return true;
+                       });
+            return;
+        }
         // Pixel by pixel on the tile rows left open where later lines have set pixels of tiles
         // not solid: the line is drawn there only from the first to the last pixel it reaches
         // that no later shape writes outright, and the pixels it writes outright itself are set.
@@ -727,17 +768,11 @@ struct Culling {
                     // Convex: the band's rows all hold the two ranges' overlap.
                     set_lo = std::max(x0, ceil_int(std::max(lo0, lo1) - 0.5));
                     set_hi = std::min(x1, floor_int(std::min(hi0, hi1) - 0.5));
-                    if (set_lo <= set_hi) {
-                        for (int32_t y = ty * TILE; y < y_end; ++y) {
-                            tiles.set_pixels(y, set_lo, set_hi);
-                        }
-                        tiles.settle(ty, set_lo / TILE, set_hi / TILE);
-                    }
+                    tiles.set_band(ty, set_lo, set_hi);
                 }
                 drawn = true;
                 continue;
             }
-            tiles.bring_up_to_date(ty);
             int32_t lo = INT32_MAX, hi = INT32_MIN;
             for (int32_t y = ty * TILE; y < y_end; ++y) {
                 const double yc = y + 0.5;
@@ -870,6 +905,14 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
     c.regions.resize(shapes.lines.size());
     c.limits.clear();
     c.shown.assign(shapes.characters.size(), 1);
+    // The wide lines' area (a length along the axes, no square root) against the drawing's.
+    double covered = 0;
+    for (const LineStroke& line : shapes.lines) {
+        if (line.width > WIDE_LINE) {
+            covered += line.width * (std::abs(line.b.x - line.a.x) + std::abs(line.b.y - line.a.y));
+        }
+    }
+    c.by_pixel = covered > BY_PIXEL_DEPTH * r.width * static_cast<double>(r.height);
     for (size_t k = count; k-- > 0;) {
         const Shapes::Item item = shapes.items[k];
         Culled& culled = c.culled[k];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -273,10 +274,15 @@ TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_o
                                    colour(random), width});
     }
     // Areas narrower than one word of the tile map and wider (past 64 tiles of 8 pixels, with
-    // a partial word and a partial last tile).
-    const struct { int32_t width, height; } areas[] = {{301, 203}, {613, 157}};
+    // a partial word and a partial last tile); all the lines, lying hundreds deep (culled pixel
+    // by pixel where tiles stay open), and the first few, a few deep (culled by tiles alone).
+    const struct {
+        int32_t width, height;
+        size_t lines;
+    } areas[] = {{301, 203, lines.size()}, {613, 157, lines.size()}, {613, 157, 60}};
     for (const auto& area : areas) {
         SCOPED_TRACE(area.width);
+        SCOPED_TRACE(area.lines);
         auto draw_image = [&](bool batch) {
             draw::open(area.width, area.height);
             draw::ortho2(0, 1, 0, 1);
@@ -284,9 +290,9 @@ TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_o
             draw::color(0);
             draw::clear();
             if (batch) {
-                draw::lines(lines.data(), lines.size());
+                draw::lines(lines.data(), area.lines);
             } else {
-                for (const draw::Line& l : lines) {
+                for (const draw::Line& l : std::span(lines).first(area.lines)) {
                     draw::color(l.colour);
                     draw::linewidth(l.width);
                     draw::move2(l.x0, l.y0);
