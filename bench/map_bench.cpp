@@ -3,11 +3,13 @@
 #include "core/netaddr.h"
 #include "core/settings.h"
 #include "map/display.h"
+#include "map/display_image.h"
 #include "model/net.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +82,24 @@ void draw_loop(benchmark::State& state, bool relayout, bool saturated = false) {
         }
         state.ResumeTiming();
         display_draw(network);
+    }
+    // MAP_BENCH_IMAGES=DIR saves the map of each case as DIR/<case>-first.png and -kept.png
+    // (drawn at a size the loop never used, then again with its labels kept), so that two builds
+    // can be checked for the same images.
+    if (const char* dir = std::getenv("MAP_BENCH_IMAGES"); dir != nullptr) {
+        const std::string name = std::string(relayout    ? "relayout"
+                                             : saturated ? "saturated"
+                                                         : "draw") +
+                                 "_" + std::to_string(state.range(0)) + "_" +
+                                 std::to_string(state.range(1));
+        g_settings.font_size.store(relayout ? 0.45 : 0.5, std::memory_order_relaxed);
+        for (const char* turn : {"-first", "-kept"}) {
+            activate(network);
+            display_draw(network);
+            display_image()
+                .copy(0, 0, draw::width(), draw::height())
+                .save(QString::fromStdString(std::string(dir) + "/" + name + turn + ".png"));
+        }
     }
 }
 

@@ -164,6 +164,9 @@ void display_draw(Network* network) {
 
     draw::color(0);
     draw::clear();
+    // Everything is drawn in one go at the end, so that what the links cover (most of a busy
+    // map's circles and labels) and what later circles cover is left out.
+    draw::defer();
     last_drawing.nodes.clear();
     draw::get_ortho2(&last_drawing.left, &last_drawing.right, &last_drawing.bottom,
                      &last_drawing.top);

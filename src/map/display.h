@@ -62,7 +62,8 @@ struct Line {
 };
 // Draws the lines in order, each as color, linewidth, move2 and draw2 would (the three are left
 // as the last line set them), giving the same image; lines wholly hidden under the solid middle
-// of later wide lines are left out, so a dense map costs far less.
+// of later wide lines are left out, so a dense map costs far less. While deferring, the lines
+// join what is recorded.
 void lines(const Line* lines, size_t count);
 
 // Transformation stack: pushmatrix saves the current transformation, popmatrix restores it
@@ -84,7 +85,13 @@ void hcharstr(const char* text);
 // lacks it).
 void hgetcharsize(char character, float* width, float* height);
 
-// Ends any painting in progress so that the map can be read (copied, saved).
+// Defers drawing: from here, circf (in an undistorted view), draw2, lines and hcharstr are
+// recorded, until flush draws them together, in order, giving the same image but leaving out
+// the shapes and parts of shapes that later ones cover with their solid middles. Calls that
+// change the area, the font or the whole map (open, resize, font_load, clear) and a distorted
+// circf draw what was recorded first; reading the map (display_image) does too.
+void defer();
+// Draws whatever defer recorded and ends deferring, so that the map can be read (copied, saved).
 void flush();
 
 } // namespace draw

@@ -42,6 +42,9 @@ struct Layer {
     int32_t colour = 7;
     int32_t line_width = 1;
     double text_width = 0.03, text_height = 0.03;
+    // While deferring, the shapes drawn so far, to be drawn together (hidden parts left out).
+    bool deferring = false;
+    Shapes pending;
 };
 
 Layer& layer() {
@@ -75,6 +78,15 @@ Raster raster(Layer& l) {
                   0xFF000000u | draw::colour_of(l.colour)};
 }
 
+// Draws the deferred shapes; anything that changes the area, the font or what the pixels
+// already hold calls this first, so the shapes come out as they would have straight away.
+void draw_pending(Layer& l) {
+    if (!l.pending.empty() && !l.image.isNull()) {
+        draw_shapes(raster(l), l.pending);
+    }
+    l.pending.clear();
+}
+
 } // namespace
 
 namespace draw {
@@ -87,6 +99,7 @@ void reset_colours() {
 
 void open(int32_t width, int32_t height) {
     Layer& l = layer();
+    draw_pending(l);
     width = std::max(width, 1);
     height = std::max(height, 1);
     l.image = QImage(row_pixels(width), height, QImage::Format_RGB32);
@@ -109,6 +122,7 @@ bool is_open() {
 
 void resize(int32_t width, int32_t height) {
     Layer& l = layer();
+    draw_pending(l);
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (l.image.isNull() || width > l.image.width() || height > l.image.height()) {
@@ -130,6 +144,7 @@ int32_t height() {
 }
 
 bool font_load(const char* path) {
+    draw_pending(layer());
     if (!font_read(path)) {
         return false;
     }
@@ -181,6 +196,7 @@ uint32_t colour_of(int32_t index) {
 
 void clear() {
     Layer& l = layer();
+    draw_pending(l);
     if (l.image.isNull()) {
         return;
     }
@@ -202,11 +218,16 @@ void circf(double x, double y, double radius) {
     const double sx = std::abs(l.projection.a), sy = std::abs(l.projection.d);
     const Raster r = raster(l);
     if (std::abs(sx - sy) <= 1e-9 * std::max(sx, sy)) {
-        disc(r, c.x, c.y, world * sx);
+        if (l.deferring) {
+            l.pending.add_disc(DiscShape{c, world * sx, r.colour});
+        } else {
+            disc(r, c.x, c.y, world * sx);
+        }
         return;
     }
+    draw_pending(l);
     // A stretched view: the ellipse as a fine polygon.
-    constexpr int SIDES = 64;
+    constexpr int SIDES = MAX_CONVEX_EDGES;
     std::array<Edge, SIDES> edges{};
     for (int i = 0; i < SIDES; ++i) {
         const double a = 2 * std::numbers::pi * (i + 0.5) / SIDES;
@@ -236,7 +257,12 @@ void draw2(double x, double y) {
         return;
     }
     const Point a = l.projection.map(from), b = l.projection.map(to);
-    draw_line(raster(l), a, b, l.line_width);
+    const Raster r = raster(l);
+    if (l.deferring) {
+        l.pending.add_line(LineStroke{a, b, l.line_width, r.colour});
+    } else {
+        draw_line(r, a, b, l.line_width);
+    }
 }
 
 void lines(const Line* lines, size_t count) {
@@ -244,21 +270,19 @@ void lines(const Line* lines, size_t count) {
     if (count == 0) {
         return;
     }
-    static std::vector<LineStroke> strokes;
-    strokes.clear();
     for (size_t k = 0; k < count; ++k) {
         const Line& line = lines[k];
         const Point a = l.projection.map(l.matrix.map(Point{line.x0, line.y0}));
         const Point b = l.projection.map(l.matrix.map(Point{line.x1, line.y1}));
         const int32_t index = colour_ok(line.colour) ? line.colour : l.colour;
-        strokes.push_back(
+        l.pending.add_line(
             LineStroke{a, b, std::max(line.width, 0), 0xFF000000u | colour_of(index)});
         l.colour = index;
         l.line_width = std::max(line.width, 0);
     }
     l.point = l.matrix.map(Point{lines[count - 1].x1, lines[count - 1].y1});
-    if (!l.image.isNull()) {
-        draw_lines(raster(l), strokes.data(), strokes.size());
+    if (!l.deferring) {
+        draw_pending(l);
     }
 }
 
@@ -333,7 +357,11 @@ void hcharstr(const char* text) {
             inside = inside && p.x >= INSIDE_MARGIN && p.y >= INSIDE_MARGIN &&
                      p.x <= r.width - INSIDE_MARGIN && p.y <= r.height - INSIDE_MARGIN;
         }
-        text_draw(r, to_pixels, text, inside);
+        if (l.deferring) {
+            l.pending.add_text(to_pixels, text, r.colour, inside);
+        } else {
+            text_draw(r, to_pixels, text, inside);
+        }
     }
     l.point = glyph_to_world.map(Point{advance, HERSHEY_BASELINE});
 }
@@ -350,7 +378,15 @@ void hgetcharsize(char character, float* width, float* height) {
     *height = static_cast<float>(l.text_height);
 }
 
-void flush() {}
+void defer() {
+    layer().deferring = true;
+}
+
+void flush() {
+    Layer& l = layer();
+    draw_pending(l);
+    l.deferring = false;
+}
 
 } // namespace draw
 
@@ -372,5 +408,7 @@ float display_label_width(const char* text) {
 }
 
 const QImage& display_image() {
-    return layer().image;
+    Layer& l = layer();
+    draw_pending(l);
+    return l.image;
 }

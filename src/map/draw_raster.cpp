@@ -5,6 +5,7 @@
 #include "map/draw_pixels.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace draw_impl {
@@ -146,6 +147,36 @@ template <bool Steep> void thick_inside(const Steps& s, int64_t half, uint32_t c
     }
 }
 
+// The pixel ranges rows may draw within band limits, worked out once per band.
+class BandRows {
+public:
+    BandRows(const BandLimits& limits, int32_t width) : limits_(limits), width_(width) {}
+
+    // The range of row y (at least 0); false when its band draws nothing.
+    bool row(int32_t y, int32_t* x_lo, int32_t* x_hi) {
+        const auto band = static_cast<int32_t>(static_cast<uint32_t>(y) / BAND_ROWS);
+        if (band != band_) {
+            band_ = band;
+            lo_ = 0;
+            hi_ = width_ - 1;
+            if (limits_.limits != nullptr && band >= limits_.first &&
+                band < limits_.first + limits_.count) {
+                const int16_t* l = &limits_.limits[2 * (band - limits_.first)];
+                lo_ = std::max<int32_t>(lo_, l[0]);
+                hi_ = std::min<int32_t>(hi_, l[1]);
+            }
+        }
+        *x_lo = lo_;
+        *x_hi = hi_;
+        return lo_ <= hi_;
+    }
+
+private:
+    const BandLimits& limits_;
+    int32_t width_;
+    int32_t band_ = -1, lo_ = 0, hi_ = 0;
+};
+
 } // namespace
 
 bool clip(Point* p0, Point* p1, double lo_x, double hi_x, double lo_y, double hi_y) {
@@ -235,38 +266,60 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
                  const BandLimits& limits) {
     const int32_t y0 = std::max(0, floor_int(ymin - 0.5));
     const int32_t y1 = std::min(r.height - 1, ceil_int(ymax + 0.5));
+    // Each edge bounds a row from one side at a position linear in the row's centre: the
+    // pixel-centre limits for some coverage (out) and for full coverage (in). Evaluated as
+    // base + slope · y, a rounding apart from solving each row, which moves a limit by far less
+    // than the 1/512 of a pixel that a coverage step needs. Level edges hold or empty whole rows.
+    struct Bound {
+        double out, in, slope;
+    };
+    struct Level {
+        double c, ny;
+    };
+    assert(n <= MAX_CONVEX_EDGES);
+    n = std::min(n, MAX_CONVEX_EDGES);
+    Bound lows[MAX_CONVEX_EDGES], highs[MAX_CONVEX_EDGES];
+    Level levels[MAX_CONVEX_EDGES];
+    int low_count = 0, high_count = 0, level_count = 0;
+    for (int i = 0; i < n; ++i) {
+        const Edge& e = edges[i];
+        if (std::abs(e.nx) < 1e-12) {
+            levels[level_count++] = Level{e.c, e.ny};
+            continue;
+        }
+        const double inv = 1 / e.nx;
+        const Bound bound{(e.c + 0.5) * inv, (e.c - 0.5) * inv, -e.ny * inv};
+        if (e.nx > 0) {
+            highs[high_count++] = bound;
+        } else {
+            lows[low_count++] = bound;
+        }
+    }
+    BandRows bands(limits, r.width);
     for (int32_t y = y0; y <= y1; ++y) {
-        int32_t x_lo = 0, x_hi = r.width - 1;
-        const int32_t band = y / BAND_ROWS;
-        if (limits.limits != nullptr && band >= limits.first &&
-            band < limits.first + limits.count) {
-            const int16_t* l = &limits.limits[2 * (band - limits.first)];
-            x_lo = l[0];
-            x_hi = std::min<int32_t>(x_hi, l[1]);
-            if (x_lo > x_hi) {
-                y = (band + 1) * BAND_ROWS - 1;
-                continue;
-            }
+        int32_t x_lo = 0, x_hi = 0;
+        if (!bands.row(y, &x_lo, &x_hi)) {
+            y = (y / BAND_ROWS + 1) * BAND_ROWS - 1; // on to the next band
+            continue;
         }
         const double yc = y + 0.5;
         double lo_out = -1e300, hi_out = 1e300, lo_in = -1e300, hi_in = 1e300;
         bool empty = false;
-        for (int i = 0; i < n; ++i) {
-            const Edge& e = edges[i];
-            const double rhs = e.c - e.ny * yc;
-            if (std::abs(e.nx) < 1e-12) {
-                if (rhs + 0.5 < 0) {
-                    empty = true;
-                } else if (rhs - 0.5 < 0) {
-                    lo_in = 1e300; // the whole row is at the edge
-                }
-            } else if (e.nx > 0) {
-                hi_out = std::min(hi_out, (rhs + 0.5) / e.nx);
-                hi_in = std::min(hi_in, (rhs - 0.5) / e.nx);
-            } else {
-                lo_out = std::max(lo_out, (rhs + 0.5) / e.nx);
-                lo_in = std::max(lo_in, (rhs - 0.5) / e.nx);
+        for (int i = 0; i < level_count; ++i) {
+            const double rhs = levels[i].c - levels[i].ny * yc;
+            if (rhs + 0.5 < 0) {
+                empty = true;
+            } else if (rhs - 0.5 < 0) {
+                lo_in = 1e300; // the whole row is at the edge
             }
+        }
+        for (int i = 0; i < high_count; ++i) {
+            hi_out = std::min(hi_out, highs[i].out + highs[i].slope * yc);
+            hi_in = std::min(hi_in, highs[i].in + highs[i].slope * yc);
+        }
+        for (int i = 0; i < low_count; ++i) {
+            lo_out = std::max(lo_out, lows[i].out + lows[i].slope * yc);
+            lo_in = std::max(lo_in, lows[i].in + lows[i].slope * yc);
         }
         if (empty || lo_out > hi_out) {
             continue;
@@ -274,6 +327,9 @@ void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double 
         // Pixel x has its centre at x + 0.5.
         const int32_t xs = std::max(x_lo, ceil_int(lo_out - 0.5));
         const int32_t xe = std::min(x_hi, floor_int(hi_out - 0.5));
+        if (xs > xe) {
+            continue;
+        }
         const int32_t in_s = ceil_int(lo_in - 0.5), in_e = floor_int(hi_in - 0.5);
         const int32_t is = in_s > in_e ? xe + 1 : std::max(xs, in_s);
         const int32_t ie = in_s > in_e ? xe : std::min(xe, in_e);
@@ -342,20 +398,29 @@ void draw_line(const Raster& r, Point a, Point b, int32_t width) {
     }
 }
 
-void disc(const Raster& r, double cx, double cy, double rad) {
+void disc(const Raster& r, double cx, double cy, double rad, const BandLimits& limits) {
     const int32_t y0 = std::max(0, floor_int(cy - rad - 1));
     const int32_t y1 = std::min(r.height - 1, ceil_int(cy + rad + 1));
     const double outer = (rad + 0.5) * (rad + 0.5);
     const double inner = rad > 0.5 ? (rad - 0.5) * (rad - 0.5) : -1;
+    BandRows bands(limits, r.width);
     for (int32_t y = y0; y <= y1; ++y) {
+        int32_t x_lo = 0, x_hi = 0;
+        if (!bands.row(y, &x_lo, &x_hi)) {
+            y = (y / BAND_ROWS + 1) * BAND_ROWS - 1; // on to the next band
+            continue;
+        }
         const double dy = y + 0.5 - cy;
         if (dy * dy > outer) {
             continue;
         }
         const double half_out = std::sqrt(outer - dy * dy);
         const double half_in = inner > dy * dy ? std::sqrt(inner - dy * dy) : -1;
-        const auto xs = std::max(0, ceil_int(cx - half_out - 0.5));
-        const auto xe = std::min(r.width - 1, floor_int(cx + half_out - 0.5));
+        const auto xs = std::max(x_lo, ceil_int(cx - half_out - 0.5));
+        const auto xe = std::min(x_hi, floor_int(cx + half_out - 0.5));
+        if (xs > xe) {
+            continue;
+        }
         uint32_t* row = r.bits + static_cast<ptrdiff_t>(y) * r.stride;
         // Pixels whose centres lie within half_in of the centre line are wholly inside.
         int32_t fs = xe + 1, fe = xe;

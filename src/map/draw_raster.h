@@ -39,9 +39,12 @@ struct BandLimits {
     int32_t first = 0, count = 0;
 };
 
-// Fills a convex region bounded by edges between rows ymin and ymax, anti-aliased: a pixel's
-// coverage is its centre's distance inside the nearest edge plus a half, cut to 0..1, within
-// the band limits.
+// The most edges fill_convex takes.
+constexpr int MAX_CONVEX_EDGES = 64;
+
+// Fills a convex region bounded by n edges (at most MAX_CONVEX_EDGES) between rows ymin and
+// ymax, anti-aliased: a pixel's coverage is its centre's distance inside the nearest edge plus a
+// half, cut to 0..1, within the band limits.
 void fill_convex(const Raster& r, const Edge* edges, int n, double ymin, double ymax,
                  const BandLimits& limits = BandLimits{});
 
@@ -54,7 +57,9 @@ bool wide_line_shape(const Raster& r, Point p0, Point p1, double width, Edge* ed
 // their ends are cut square to the line.
 void draw_line(const Raster& r, Point a, Point b, int32_t width);
 
-// A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim.
-void disc(const Raster& r, double cx, double cy, double rad);
+// A filled circle at (cx, cy) of radius rad pixels, anti-aliased at its rim, within the band
+// limits.
+void disc(const Raster& r, double cx, double cy, double rad,
+          const BandLimits& limits = BandLimits{});
 
 } // namespace draw_impl

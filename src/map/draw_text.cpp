@@ -6,9 +6,12 @@
 #include "map/draw_raster.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace draw_impl {
@@ -21,7 +24,8 @@ namespace {
 struct StrokeSteps {
     std::vector<uint32_t> at;
     std::vector<uint8_t> cover;
-    uint64_t used = 0; // the drawing that last used them
+    std::vector<uint32_t> ends; // per character of the text, the count of steps up to its end
+    uint64_t used = 0;          // the drawing that last used them
     bool recorded = false;
 };
 
@@ -53,15 +57,27 @@ template <class Out> void thin_line_inside(const Raster& r, Point p0, Point p1, 
     }
 }
 
-void draw_steps(const Raster& r, const StrokeSteps& steps) {
+void draw_steps(const Raster& r, const StrokeSteps& steps, const uint8_t* shown) {
     const Paint paint(r.colour);
-    const size_t n = steps.at.size();
-    for (size_t k = 0; k < n; ++k) {
-        const uint32_t at = steps.at[k];
-        uint32_t* p = r.bits + (at & ~BESIDE);
-        const ptrdiff_t minor = (at & BESIDE) != 0 ? 1 : r.stride;
-        const uint32_t f = steps.cover[k];
-        blend2(p, p + minor, paint, 256 - f, f);
+    auto draw_range = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const uint32_t at = steps.at[k];
+            uint32_t* p = r.bits + (at & ~BESIDE);
+            const ptrdiff_t minor = (at & BESIDE) != 0 ? 1 : r.stride;
+            const uint32_t f = steps.cover[k];
+            blend2(p, p + minor, paint, 256 - f, f);
+        }
+    };
+    if (shown == nullptr) {
+        draw_range(0, steps.at.size());
+        return;
+    }
+    size_t from = 0;
+    for (size_t i = 0; i < steps.ends.size(); ++i) {
+        if (shown[i] != 0) {
+            draw_range(from, steps.ends[i]);
+        }
+        from = steps.ends[i];
     }
 }
 
@@ -75,21 +91,113 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
-struct TextKeyHash {
-    size_t operator()(const TextKey& k) const {
-        size_t h = std::hash<std::string>{}(k.text);
-        for (const double d : k.placement) {
-            h = h * 1000003u ^ std::hash<double>{}(d);
-        }
-        return h * 1000003u ^ static_cast<size_t>(k.stride) ^ static_cast<size_t>(k.width) << 16 ^
-               static_cast<size_t>(k.height) << 32;
+// A multiply-and-rotate mix over the text's bytes and the placement's bits.
+uint64_t mix(uint64_t h, uint64_t v) {
+    return std::rotl((h ^ v) * 0x9E3779B97F4A7C15u, 29);
+}
+
+uint64_t key_hash(std::string_view text, const std::array<double, 6>& placement, int32_t stride,
+                  int32_t width, int32_t height) {
+    uint64_t h = text.size();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, text.data() + i, 8);
+        h = mix(h, v);
     }
+    uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    h = mix(h, tail);
+    for (const double d : placement) {
+        h = mix(h, std::bit_cast<uint64_t>(d + 0.0)); // + 0.0: -0.0 hashes as 0.0
+    }
+    h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(stride)) << 32 ^
+                   static_cast<uint32_t>(width));
+    return mix(h, static_cast<uint32_t>(height));
+}
+
+std::array<double, 6> placement_of(const Affine& m) {
+    return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+struct TextEntry {
+    TextKey key;
+    uint64_t hash;
+    StrokeSteps steps;
 };
 
+// The kept texts, found through an open-addressed table of their hashes, so that the look-ups
+// of the texts about to be drawn can be started ahead (a busy map's labels are each a few
+// cache misses away). Invariant: every entry has one slot; the table is a power of two in size
+// and at most half full.
 struct TextCache {
-    std::unordered_map<TextKey, StrokeSteps, TextKeyHash> texts;
+    struct Slot {
+        uint64_t hash;
+        TextEntry* entry; // null: empty
+    };
+    std::vector<std::unique_ptr<TextEntry>> entries;
+    std::vector<Slot> slots;
     TextKey probe;
     uint64_t drawing = 1;
+
+    size_t first_slot(uint64_t hash) const { return hash & (slots.size() - 1); }
+
+    // The entry equal to probe, or null.
+    TextEntry* find(uint64_t hash) const {
+        for (size_t i = slots.empty() ? 0 : first_slot(hash); !slots.empty();
+             i = (i + 1) & (slots.size() - 1)) {
+            const Slot& slot = slots[i];
+            if (slot.entry == nullptr) {
+                return nullptr;
+            }
+            if (slot.hash == hash && slot.entry->key == probe) {
+                return slot.entry;
+            }
+        }
+        return nullptr;
+    }
+
+    // The first entry of that hash (a guess, for reading ahead), or null.
+    TextEntry* guess(uint64_t hash) const {
+        if (slots.empty()) {
+            return nullptr;
+        }
+        for (size_t i = first_slot(hash);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].entry == nullptr || slots[i].hash == hash) {
+                return slots[i].entry;
+            }
+        }
+    }
+
+    void place(TextEntry* entry) {
+        size_t i = first_slot(entry->hash);
+        while (slots[i].entry != nullptr) {
+            i = (i + 1) & (slots.size() - 1);
+        }
+        slots[i] = Slot{entry->hash, entry};
+    }
+
+    // Makes the table fit the entries (and one more) again.
+    void rebuild() {
+        size_t size = 64;
+        while (size < 2 * (entries.size() + 1)) {
+            size *= 2;
+        }
+        slots.assign(size, Slot{0, nullptr});
+        for (const auto& entry : entries) {
+            place(entry.get());
+        }
+    }
+
+    TextEntry* add(uint64_t hash) {
+        entries.push_back(std::make_unique<TextEntry>(TextEntry{probe, hash, StrokeSteps{}}));
+        if (2 * entries.size() > slots.size()) {
+            rebuild();
+        } else {
+            place(entries.back().get());
+        }
+        return entries.back().get();
+    }
 };
 
 TextCache& text_cache() {
@@ -101,7 +209,7 @@ TextCache& text_cache() {
 // the area and its steps are recorded there instead of drawn; inside without steps, drawn
 // without per-stroke checks.
 void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
-                       StrokeSteps* steps) {
+                       StrokeSteps* steps, const uint8_t* shown) {
     const std::vector<Glyph>& shapes = glyphs_at(std::sqrt(std::abs(to_pixels.determinant())));
     const Paint paint(r.colour);
     auto record = [steps](ptrdiff_t offset, bool beside, uint32_t f) {
@@ -113,9 +221,16 @@ void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* tex
         blend2(p, p + (beside ? 1 : r.stride), paint, 256 - f, f);
     };
     double pen = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        const int32_t index = static_cast<unsigned char>(*c) - FIRST_CHARACTER;
-        if (index < 0 || index >= static_cast<int32_t>(shapes.size())) {
+    for (size_t i = 0; text[i] != '\0'; ++i) {
+        const int32_t index = static_cast<unsigned char>(text[i]) - FIRST_CHARACTER;
+        if (index < 0 || index >= static_cast<int32_t>(shapes.size()) ||
+            (shown != nullptr && shown[i] == 0)) {
+            if (steps != nullptr) {
+                steps->ends.push_back(static_cast<uint32_t>(steps->at.size()));
+            }
+            if (index >= 0 && index < static_cast<int32_t>(shapes.size())) {
+                pen += shapes[index].advance;
+            }
             continue;
         }
         const Glyph& g = shapes[index];
@@ -133,50 +248,93 @@ void draw_text_strokes(const Raster& r, const Affine& to_pixels, const char* tex
             }
         }
         pen += g.advance;
+        if (steps != nullptr) {
+            steps->ends.push_back(static_cast<uint32_t>(steps->at.size()));
+        }
     }
 }
 
 } // namespace
 
-void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside) {
+uint64_t text_key(const Raster& r, const Affine& to_pixels, const char* text) {
+    return key_hash(text, placement_of(to_pixels), r.stride, r.width, r.height);
+}
+
+void text_prefetch(uint64_t key, int stage) {
+    const TextCache& cache = text_cache();
+    if (cache.slots.empty()) {
+        return;
+    }
+    if (stage == 0) {
+        __builtin_prefetch(&cache.slots[cache.first_slot(key)]);
+        return;
+    }
+    const TextEntry* entry = cache.guess(key);
+    if (entry == nullptr) {
+        return;
+    }
+    if (stage == 1) {
+        __builtin_prefetch(entry);
+        __builtin_prefetch(reinterpret_cast<const char*>(entry) + 64);
+    } else {
+        __builtin_prefetch(entry->key.text.data());
+        __builtin_prefetch(entry->steps.at.data());
+        __builtin_prefetch(entry->steps.cover.data());
+        __builtin_prefetch(entry->steps.ends.data());
+    }
+}
+
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown) {
+    text_draw(r, to_pixels, text, inside, shown, inside ? text_key(r, to_pixels, text) : 0);
+}
+
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown, uint64_t key) {
     if (!inside) {
-        draw_text_strokes(r, to_pixels, text, false, nullptr);
+        draw_text_strokes(r, to_pixels, text, false, nullptr, shown);
         return;
     }
     TextCache& cache = text_cache();
     // The probe key keeps its text's storage from one look-up to the next.
     TextKey& probe = cache.probe;
     probe.text.assign(text);
-    probe.placement = {to_pixels.a, to_pixels.b, to_pixels.c,
-                       to_pixels.d, to_pixels.e, to_pixels.f};
+    probe.placement = placement_of(to_pixels);
     probe.stride = r.stride;
     probe.width = r.width;
     probe.height = r.height;
-    auto entry = cache.texts.find(probe);
-    if (entry == cache.texts.end()) {
+    TextEntry* entry = cache.find(key);
+    if (entry == nullptr) {
         // New here: drawn straight away, and recorded only if it is drawn here again,
         // so a layout that keeps changing pays nothing for the keeping.
-        cache.texts.emplace(probe, StrokeSteps{}).first->second.used = cache.drawing;
-        draw_text_strokes(r, to_pixels, text, true, nullptr);
+        cache.add(key)->steps.used = cache.drawing;
+        draw_text_strokes(r, to_pixels, text, true, nullptr, shown);
     } else {
-        StrokeSteps& steps = entry->second;
+        StrokeSteps& steps = entry->steps;
         if (!steps.recorded) {
-            draw_text_strokes(r, to_pixels, text, true, &steps);
+            // Every character is recorded, shown here or not, for drawings that show it.
+            draw_text_strokes(r, to_pixels, text, true, &steps, nullptr);
             steps.recorded = true;
         }
         steps.used = cache.drawing;
-        draw_steps(r, steps);
+        draw_steps(r, steps, shown);
     }
 }
 
 void text_cache_next_drawing() {
     TextCache& cache = text_cache();
-    std::erase_if(cache.texts, [&](const auto& t) { return t.second.used + 1 < cache.drawing; });
+    const size_t before = cache.entries.size();
+    std::erase_if(cache.entries, [&](const auto& t) { return t->steps.used + 1 < cache.drawing; });
+    if (cache.entries.size() != before) {
+        cache.rebuild();
+    }
     ++cache.drawing;
 }
 
 void text_cache_clear() {
-    text_cache().texts.clear();
+    TextCache& cache = text_cache();
+    cache.entries.clear();
+    cache.slots.clear();
 }
 
 } // namespace draw_impl

@@ -12,7 +12,19 @@ constexpr double INSIDE_MARGIN = 3;
 
 // Draws text through to_pixels (glyph units to pixels). inside: every stroke lies at least
 // INSIDE_MARGIN within the area, so strokes skip their checks and the text's steps are kept.
-void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside);
+// shown, when given, holds a flag per character of text: characters flagged 0 are left out
+// (their pen advance still counts).
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown = nullptr);
+// The same for a text inside with its key (text_key) worked out before.
+void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool inside,
+               const uint8_t* shown, uint64_t key);
+
+// The key under which the steps of a text inside the area are kept.
+uint64_t text_key(const Raster& r, const Affine& to_pixels, const char* text);
+// Starts loading what drawing the text of that key will read, in three stages a few texts apart
+// (0, 1, 2: each stage reads what the one before loaded). Changes nothing; can't fail.
+void text_prefetch(uint64_t key, int stage);
 
 // Starts a new drawing: texts not drawn since the drawing before last are let go.
 void text_cache_next_drawing();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -273,10 +274,15 @@ TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_o
                                    colour(random), width});
     }
     // Areas narrower than one word of the tile map and wider (past 64 tiles of 8 pixels, with
-    // a partial word and a partial last tile).
-    const struct { int32_t width, height; } areas[] = {{301, 203}, {613, 157}};
+    // a partial word and a partial last tile); all the lines, lying hundreds deep (culled pixel
+    // by pixel where tiles stay open), and the first few, a few deep (culled by tiles alone).
+    const struct {
+        int32_t width, height;
+        size_t lines;
+    } areas[] = {{301, 203, lines.size()}, {613, 157, lines.size()}, {613, 157, 60}};
     for (const auto& area : areas) {
         SCOPED_TRACE(area.width);
+        SCOPED_TRACE(area.lines);
         auto draw_image = [&](bool batch) {
             draw::open(area.width, area.height);
             draw::ortho2(0, 1, 0, 1);
@@ -284,9 +290,9 @@ TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_o
             draw::color(0);
             draw::clear();
             if (batch) {
-                draw::lines(lines.data(), lines.size());
+                draw::lines(lines.data(), area.lines);
             } else {
-                for (const draw::Line& l : lines) {
+                for (const draw::Line& l : std::span(lines).first(area.lines)) {
                     draw::color(l.colour);
                     draw::linewidth(l.width);
                     draw::move2(l.x0, l.y0);
@@ -307,5 +313,90 @@ TEST(display_layer, a_batch_of_lines_draws_the_image_of_its_lines_drawn_one_by_o
         EXPECT_EQ(differing, 0);
         // Not every line is left out: the last ones are on top.
         EXPECT_NE(batch.pixel(area.width / 2, area.height / 2), QColor(Qt::black).rgb());
+    }
+}
+
+// Deferred circles, labels and lines give the image of the same calls drawn straight away,
+// where later circles and wide lines hide most of what came before (left out) and where texts
+// reach past the area, for texts drawn the first time and drawn from what was kept.
+TEST(display_layer, deferred_drawing_gives_the_image_of_drawing_straight_away) {
+    ASSERT_TRUE(draw::font_load((testing_support::run_dir() + "/font.bin").c_str()));
+    struct Layout {
+        const char* name;
+        int circles, texts, lines;
+        double largest_radius;
+        int32_t widest;
+    };
+    const Layout layouts[] = {
+        {"circles over circles", 300, 0, 0, 0.3, 0},
+        {"texts under circles", 60, 200, 0, 0.25, 0},
+        {"texts and circles under wide lines", 100, 200, 400, 0.1, 60},
+        {"thin lines over texts", 20, 200, 300, 0.05, 8},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> at(-0.1, 1.1), unit(0, 1);
+        std::uniform_int_distribution<int32_t> colour(1, 7);
+        // One shape per draw, in a fixed random order of the kinds.
+        struct Shape {
+            int kind;
+            double x0, y0, x1, y1, size, turn;
+            int32_t colour, width;
+        };
+        std::vector<Shape> shapes;
+        const int total = layout.circles + layout.texts + layout.lines;
+        for (int i = 0; i < total; ++i) {
+            const double pick = unit(random) * total;
+            const int kind = pick < layout.circles                  ? 0
+                             : pick < layout.circles + layout.texts ? 1
+                                                                    : 2;
+            shapes.push_back(Shape{kind, at(random), at(random), at(random), at(random),
+                                   unit(random), unit(random) * 360, colour(random),
+                                   1 + static_cast<int32_t>(unit(random) * layout.widest)});
+        }
+        auto draw_image = [&](bool deferred) {
+            draw::color(0);
+            draw::clear();
+            if (deferred) {
+                draw::defer();
+            }
+            for (const Shape& s : shapes) {
+                draw::color(s.colour);
+                if (s.kind == 0) {
+                    draw::circf(s.x0, s.y0, s.size * layout.largest_radius);
+                } else if (s.kind == 1) {
+                    draw::pushmatrix();
+                    draw::translate(s.x0, s.y0, 0);
+                    draw::rot(s.turn, 'z');
+                    draw::htextsize(0.03, 0.03);
+                    draw::move(0, 0, 0);
+                    draw::hcharstr("02:00:5E:0A:1B:2C");
+                    draw::popmatrix();
+                } else {
+                    draw::linewidth(s.width);
+                    draw::move2(s.x0, s.y0);
+                    draw::draw2(s.x1, s.y1);
+                }
+            }
+            draw::flush();
+            return display_image().copy(0, 0, draw::width(), draw::height());
+        };
+        draw::open(331, 257);
+        draw::ortho2(0, 331 / 257.0, 0, 1); // undistorted: circles are deferred too
+        draw::reset_colours();
+        // Deferred first (texts new), straight away (texts kept), deferred again (from kept).
+        const QImage first = draw_image(true);
+        const QImage straight = draw_image(false);
+        const QImage kept = draw_image(true);
+        int differing_first = 0, differing_kept = 0;
+        for (int y = 0; y < straight.height(); ++y) {
+            for (int x = 0; x < straight.width(); ++x) {
+                differing_first += first.pixel(x, y) != straight.pixel(x, y);
+                differing_kept += kept.pixel(x, y) != straight.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(differing_first, 0);
+        EXPECT_EQ(differing_kept, 0);
     }
 }
