@@ -620,6 +620,13 @@ public:
         }
     }
 
+    // The region's x-range on the line y; false when the line misses it.
+    bool range(double y, double* lo, double* hi) const {
+        *lo = std::max(lo_[0].base + lo_[0].slope * y, lo_[1].base + lo_[1].slope * y);
+        *hi = std::min(hi_[0].base + hi_[0].slope * y, hi_[1].base + hi_[1].slope * y);
+        return y >= y_lo_ && y <= y_hi_ && *lo <= *hi;
+    }
+
     // The pixels within x0..x1 of the row whose centres lie at yc; false when none.
     bool at(double yc, int32_t x0, int32_t x1, int32_t* first, int32_t* last) const {
         if (yc < y_lo_ || yc > y_hi_) {
@@ -692,6 +699,7 @@ struct Culling {
         set_inverses(shape);
         Region touched = offset(*shape, TOUCH);
         find_corners(&touched);
+        const RowSpans touched_rows(*shape, TOUCH);
         tiles.span(touched, &c->first, &c->count);
         c->at = open_rows(r, c->count);
         if (tiles.any()) {
@@ -713,7 +721,7 @@ struct Culling {
                 Range& k = kept[next];
                 next ^= 1;
                 k.y = y;
-                k.meets = range_at(touched, y, &k.lo, &k.hi);
+                k.meets = touched_rows.range(y, &k.lo, &k.hi);
                 return k;
             };
             auto extent = [&](double y0, double y1, double* xmin, double* xmax) {
