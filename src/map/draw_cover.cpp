@@ -121,32 +121,6 @@ Region offset(const Region& g, double grow) {
     return out;
 }
 
-// The x-extent of the region between rows y0 and y1: the ranges on both lines (given,
-// with whether the lines meet the region) and every corner between them.
-bool band_extent(const Region& g, double y0, double y1, bool top, double lo0, double hi0,
-                 bool bottom, double lo1, double hi1, double* xmin, double* xmax) {
-    bool any = false;
-    if (top) {
-        *xmin = std::min(*xmin, lo0);
-        *xmax = std::max(*xmax, hi0);
-        any = true;
-    }
-    if (bottom) {
-        *xmin = std::min(*xmin, lo1);
-        *xmax = std::max(*xmax, hi1);
-        any = true;
-    }
-    for (int i = 0; i < g.corner_count; ++i) {
-        const Point& p = g.corners[i];
-        if (p.y >= y0 && p.y <= y1) {
-            *xmin = std::min(*xmin, p.x);
-            *xmax = std::max(*xmax, p.x);
-            any = true;
-        }
-    }
-    return any;
-}
-
 // A bit per tile, and a bit per block of BLOCK × BLOCK tiles that are all solid, so that the
 // wide interior of a busy map is passed over a block row at a time.
 class Tiles {
@@ -620,11 +594,12 @@ public:
         }
     }
 
-    // The region's x-range on the line y; false when the line misses it.
-    bool range(double y, double* lo, double* hi) const {
-        *lo = std::max(lo_[0].base + lo_[0].slope * y, lo_[1].base + lo_[1].slope * y);
-        *hi = std::min(hi_[0].base + hi_[0].slope * y, hi_[1].base + hi_[1].slope * y);
-        return y >= y_lo_ && y <= y_hi_ && *lo <= *hi;
+    // The region's lower and upper x-bounds on the line y (within its rows).
+    double low(double y) const {
+        return std::max(lo_[0].base + lo_[0].slope * y, lo_[1].base + lo_[1].slope * y);
+    }
+    double high(double y) const {
+        return std::min(hi_[0].base + hi_[0].slope * y, hi_[1].base + hi_[1].slope * y);
     }
 
     // The pixels within x0..x1 of the row whose centres lie at yc; false when none.
@@ -702,33 +677,36 @@ struct Culling {
         const RowSpans touched_rows(*shape, TOUCH);
         tiles.span(touched, &c->first, &c->count);
         c->at = open_rows(r, c->count);
-        if (tiles.any()) {
-            // The extent between two lines takes the ranges on both and the corners between;
-            // the ranges on the last two lines asked are kept, since a band's bottom line is
-            // the next band's top.
-            struct Range {
-                double y = -1, lo = 0, hi = 0;
-                bool meets = false;
-            };
-            Range kept[2];
-            int next = 0;
-            auto range = [&](double y) -> const Range& {
-                for (const Range& k : kept) {
-                    if (k.y == y) {
-                        return k;
-                    }
+        if (tiles.any() && touched.corner_count > 0) {
+            // Between two lines the region spans from its lower bound where it is least to its
+            // upper bound where it is most: the lower bound is convex in the row, least at the
+            // leftmost corner's row, so within the band at that row held to the band, and the
+            // same for the upper bound at the rightmost corner's.
+            double top = 1e300, bottom = -1e300, y_left = 0, y_right = 0;
+            double left = 1e300, right = -1e300;
+            for (int i = 0; i < touched.corner_count; ++i) {
+                const Point& p = touched.corners[i];
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+                if (p.x < left) {
+                    left = p.x;
+                    y_left = p.y;
                 }
-                Range& k = kept[next];
-                next ^= 1;
-                k.y = y;
-                k.meets = touched_rows.range(y, &k.lo, &k.hi);
-                return k;
-            };
+                if (p.x > right) {
+                    right = p.x;
+                    y_right = p.y;
+                }
+            }
+            // Without corners (a degenerate shape) the line is not tested: it is drawn.
             auto extent = [&](double y0, double y1, double* xmin, double* xmax) {
-                const Range top = range(y0);
-                const Range& bottom = range(y1);
-                return band_extent(touched, y0, y1, top.meets, top.lo, top.hi, bottom.meets,
-                                   bottom.lo, bottom.hi, xmin, xmax);
+                y0 = std::max(y0, top);
+                y1 = std::min(y1, bottom);
+                if (y0 > y1) {
+                    return false;
+                }
+                *xmin = touched_rows.low(std::clamp(y_left, y0, y1));
+                *xmax = touched_rows.high(std::clamp(y_right, y0, y1));
+                return true;
             };
             if (tiles.hidden(c->first, c->count, &limits[c->at], extent)) {
                 c->drawn = false;
