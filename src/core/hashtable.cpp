@@ -72,11 +72,14 @@ void link_entry(HashTable* table, HashEntry* entry, int32_t b) {
     table->count++;
 }
 
-HashEntry* new_entry(HashTable* table, const void* key, void* value) {
-    auto* entry = static_cast<HashEntry*>(hutil_alloc(sizeof(HashEntry)));
+HashEntry* fill_entry(HashTable* table, HashEntry* entry, const void* key, void* value) {
     entry->key = table->ops.key_copy ? table->ops.key_copy(key) : const_cast<void*>(key);
     entry->value = value;
     return entry;
+}
+
+HashEntry* new_entry(HashTable* table, const void* key, void* value) {
+    return fill_entry(table, static_cast<HashEntry*>(hutil_alloc(sizeof(HashEntry))), key, value);
 }
 
 int32_t insert(HashTable* table, const void* key, void* value, bool copy_value) {
@@ -110,9 +113,8 @@ HashTable* hashtable_create_ops(const HashTableOps& ops) {
     return t;
 }
 
-void hashtable_init(HashTable* table, const HashTableOps& ops) {
-    *table = HashTable{};
-    HashTable* t = table;
+void hashtable_init(HashTable* t, const HashTableOps& ops) {
+    *t = HashTable{};
     t->ops = ops;
     if (t->ops.hash == nullptr) {
         t->ops.hash = hashtable_string_hash;
@@ -152,9 +154,7 @@ void hashtable_insert_new(HashTable* table, const void* key, void* value) {
 }
 
 void hashtable_insert_new_into(HashTable* table, HashEntry* entry, const void* key, void* value) {
-    entry->key = table->ops.key_copy ? table->ops.key_copy(key) : const_cast<void*>(key);
-    entry->value = value;
-    link_entry(table, entry, bucket_of(table, key));
+    link_entry(table, fill_entry(table, entry, key, value), bucket_of(table, key));
 }
 
 void hashtable_prefetch(const HashTable* table, const void* key) {

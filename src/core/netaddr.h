@@ -63,6 +63,11 @@ void netaddr_parse(NetAddr* addr, const char* text);
 uint8_t* netaddr_bytes(NetAddr* addr);
 const uint8_t* netaddr_bytes(const NetAddr* addr);
 
+// True for an Ethernet address.
+inline bool netaddr_is_ether(const NetAddr* addr) {
+    return addr->type != nullptr && addr->type->id == ADDRTYPE_ETHER;
+}
+
 // An Ethernet address from six raw bytes (the frame-intake fast path).
 inline void netaddr_set_ether(NetAddr* addr, const AddrType* ether, const uint8_t* six) {
     addr->type = ether;

@@ -1,6 +1,7 @@
 // The resolver: four tables of known stations and the thread that serves look-up requests.
 #include "hosts/hostc.h"
 
+#include "core/addr_index.h"
 #include "core/event.h"
 #include "core/hutil.h"
 #include "core/q.h"
@@ -58,14 +59,6 @@ std::atomic<const Vendors*> vendors{nullptr};
 // Every index made, kept for the run: a look-up may still read the one it loaded.
 std::mutex vendors_lock;
 std::vector<std::unique_ptr<Vendors>> vendors_made;
-
-uint64_t ether_key(const uint8_t* bytes) {
-    uint64_t key = 0;
-    for (int i = 0; i < 6; ++i) {
-        key = key << 8 | bytes[i];
-    }
-    return key;
-}
 
 // Left running at exit unless hostc_stop joined it, so it is never destroyed while joinable.
 std::thread* resolver_thread = nullptr;
@@ -274,7 +267,7 @@ HostEntry* resolve_request(const ResolveRequest* request, char* last_failed,
         return resolve_name(request->name, last_failed, buffer);
     case HOSTSPEC_IP:
         // An Ethernet address cannot be asked of the host-name service: name it as kind 2 does.
-        if (request->address.type != nullptr && request->address.type->id == ADDRTYPE_ETHER) {
+        if (netaddr_is_ether(&request->address)) {
             return resolve_ether(&request->address);
         }
         return resolve_address(&request->address, buffer);
@@ -354,13 +347,13 @@ void hostc_set_service(const HostNameService* s) {
 
 void hostc_set_manufacturers(const HashTable* table) {
     auto made = std::make_unique<Vendors>(Vendors{table, {}});
-    const AddrType* ether = addrtype_get(ADDRTYPE_ETHER);
-    if (table != nullptr && ether != nullptr) {
+    if (table != nullptr) {
         made->ether.reserve(static_cast<size_t>(table->count));
         hashtable_each(table, [&](const void* key, void* value) {
             const auto* address = static_cast<const NetAddr*>(key);
-            if (address->type == ether) {
-                made->ether.emplace(ether_key(address->bytes), static_cast<const char*>(value));
+            if (netaddr_is_ether(address)) {
+                made->ether.emplace(AddrIndex::key6(address->bytes),
+                                    static_cast<const char*>(value));
             }
         });
     }
@@ -538,8 +531,8 @@ const char* hostc_find_vendor(const NetAddr* prefix) {
     if (v == nullptr || prefix == nullptr || prefix->type == nullptr) {
         return nullptr;
     }
-    if (v->table != nullptr && prefix->type == addrtype_get(ADDRTYPE_ETHER)) {
-        const auto found = v->ether.find(ether_key(prefix->bytes));
+    if (v->table != nullptr && netaddr_is_ether(prefix)) {
+        const auto found = v->ether.find(AddrIndex::key6(prefix->bytes));
         return found == v->ether.end() ? nullptr : found->second;
     }
     return manf_find(v->table, prefix);

@@ -1,17 +1,11 @@
 // Directed links, owned by their source node.
 #include "model/net.h"
 
-namespace {
-bool ether(const NetAddr* address) {
-    return address->type != nullptr && address->type->id == ADDRTYPE_ETHER;
-}
-} // namespace
-
 Link* link_find(Node* node, const NetAddr* destination) {
     if (node == nullptr || destination == nullptr) {
         return nullptr;
     }
-    if (ether(&node->address) && ether(destination)) {
+    if (netaddr_is_ether(&node->address) && netaddr_is_ether(destination)) {
         return link_find_ether(node->network, AddrIndex::key6(node->address.bytes),
                                AddrIndex::key6(destination->bytes));
     }
@@ -32,7 +26,7 @@ Link* link_create(Node* source, Node* destination) {
     link->sampled_cycles = source->network->cycles;
     link->destination = destination;
     source->network->link_count++;
-    if (ether(&source->address) && ether(&destination->address)) {
+    if (netaddr_is_ether(&source->address) && netaddr_is_ether(&destination->address)) {
         source->network->link_index.insert(AddrIndex::key6(source->address.bytes),
                                            AddrIndex::key6(destination->address.bytes), link);
     }

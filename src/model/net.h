@@ -132,8 +132,8 @@ struct alignas(64) Link : Traffic {
 // Fields touched by every frame come first, in one cache line.
 struct alignas(64) Node : Traffic {
     Network* network;
-    HashTable*
-        links; // destination NetAddr (the destination's own) -> Link; walk under the model lock
+    // Destination NetAddr (the destination node's own) -> Link; walk under the model lock.
+    HashTable* links;
     RateAverage frame_rate;
     RateAverage byte_rate;
     const char* name; // name_text when the station has a name, else null

@@ -6,17 +6,13 @@
 
 #include <cstring>
 
-namespace {
-bool indexed(const NetAddr* address) {
-    return address->type != nullptr && address->type->id == ADDRTYPE_ETHER;
-}
-} // namespace
+namespace {} // namespace
 
 Node* node_find(Network* network, const NetAddr* address) {
     if (network == nullptr || address == nullptr) {
         return nullptr;
     }
-    if (indexed(address)) {
+    if (netaddr_is_ether(address)) {
         return static_cast<Node*>(network->node_index.find(AddrIndex::key6(address->bytes), 0));
     }
     return static_cast<Node*>(hashtable_get(network->nodes, address));
@@ -40,7 +36,7 @@ float text_extent(const char* text) {
 namespace {
 // Puts node into the node list in ascending address order.
 void insert_in_order(Network* network, Node* node) {
-    if (!indexed(&node->address)) {
+    if (!netaddr_is_ether(&node->address)) {
         network->node_order_walk = true;
     }
     if (network->node_order_walk) {
@@ -93,7 +89,7 @@ Node* node_create(Network* network, const NetAddr* address) {
     node->links = network->records.make<HashTable>();
     hashtable_init(node->links, {.hash = netaddr_hash, .compare = netaddr_compare});
 
-    if (indexed(&node->address)) {
+    if (netaddr_is_ether(&node->address)) {
         network->node_index.insert(AddrIndex::key6(node->address.bytes), 0, node);
     }
     std::lock_guard<std::mutex> g(model_lock());
