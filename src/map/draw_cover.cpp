@@ -19,6 +19,7 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace draw_impl {
@@ -166,18 +167,37 @@ public:
         return first_open_in(row, x0 / TILE, x1 / TILE) <= x1 / TILE;
     }
 
+    // Whether every pixel x0..x1 (within the area) of every row of tile row ty is set: one
+    // test for the band where a line reaches only pixels that later shapes write.
+    bool band_set(int32_t ty, int32_t x0, int32_t x1) const {
+        const uint64_t* pixels = &pixels_[static_cast<size_t>(ty) * TILE * pixel_words_];
+        const uint64_t* tiles = &solid_[static_cast<size_t>(ty) * words_];
+        const int32_t w0 = x0 >> 6, w1 = x1 >> 6;
+        for (int32_t w = w0; w <= w1; ++w) {
+            uint64_t all = pixels[w];
+            for (int32_t k = 1; k < TILE; ++k) {
+                all &= pixels[static_cast<size_t>(k) * pixel_words_ + w];
+            }
+            uint64_t want = ~uint64_t{0};
+            if (w == w0) {
+                want &= ~uint64_t{0} << (x0 & 63);
+            }
+            if (w == w1) {
+                want &= ~uint64_t{0} >> (63 - (x1 & 63));
+            }
+            if (((all | solid_pixels(tiles, w)) & want) != want) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The first and last pixels of x0..x1 (within the area) in row y not set yet; false when
     // all are.
     bool open_pixels(int32_t y, int32_t x0, int32_t x1, int32_t* first, int32_t* last) const {
         const uint64_t* pixels = &pixels_[static_cast<size_t>(y) * pixel_words_];
         const uint64_t* tiles = &solid_[static_cast<size_t>(y / TILE) * words_];
-        // A word of a row's pixels spans 8 tiles, one byte each: set where the tile is solid.
-        auto row = [pixels, tiles](int32_t w) {
-            const uint64_t b = tiles[w / 8] >> (8 * (w % 8)) & 0xFF;
-            const uint64_t bits = (b * 0x0101010101010101) & 0x8040201008040201;
-            const uint64_t high = ((bits + 0x7F7F7F7F7F7F7F7F) | bits) & 0x8080808080808080;
-            return pixels[w] | (high >> 7) * 0xFF;
-        };
+        auto row = [pixels, tiles](int32_t w) { return pixels[w] | solid_pixels(tiles, w); };
         const int32_t w0 = x0 >> 6, w1 = x1 >> 6;
         const uint64_t head = ~uint64_t{0} << (x0 & 63), tail = ~uint64_t{0} >> (63 - (x1 & 63));
         if (w0 == w1) {
@@ -426,6 +446,15 @@ public:
     }
 
 private:
+    // A word of a row's pixels spans 8 tiles, one byte each: the word with the pixels of the
+    // solid ones among them set.
+    static uint64_t solid_pixels(const uint64_t* tiles, int32_t w) {
+        const uint64_t b = tiles[w / 8] >> (8 * (w % 8)) & 0xFF;
+        const uint64_t bits = (b * 0x0101010101010101) & 0x8040201008040201;
+        const uint64_t high = ((bits + 0x7F7F7F7F7F7F7F7F) | bits) & 0x8080808080808080;
+        return (high >> 7) * 0xFF;
+    }
+
     // Marks full the blocks of tiles tx0..tx1 in row ty whose every tile is now solid (tiles past
     // the area's edges count as solid).
     void update_blocks(int32_t ty, int32_t tx0, int32_t tx1) {
@@ -592,6 +621,8 @@ public:
         for (; highs < 2; ++highs) {
             hi_[highs] = Bound{1e300, 0};
         }
+        low_turn_ = turn(lo_);
+        high_turn_ = turn(hi_);
     }
 
     // The region's lower and upper x-bounds on the line y (within its rows).
@@ -617,12 +648,35 @@ public:
         return *first <= *last;
     }
 
+    // The pixels within x0..x1 that some row with its centre in yc0..yc1 has: false when none.
+    // The lower bound is the larger of two linear ones, so least at an end of the rows or where
+    // the two cross, and the upper bound most there.
+    bool band(double yc0, double yc1, int32_t x0, int32_t x1, int32_t* first, int32_t* last) const {
+        yc0 = std::max(yc0, y_lo_);
+        yc1 = std::min(yc1, y_hi_);
+        if (yc0 > yc1) {
+            return false;
+        }
+        const double lo = std::min({low(yc0), low(yc1), low(std::clamp(low_turn_, yc0, yc1))});
+        const double hi = std::max({high(yc0), high(yc1), high(std::clamp(high_turn_, yc0, yc1))});
+        *first = std::max(x0, ceil_int(lo - 0.5));
+        *last = std::min(x1, floor_int(hi - 0.5));
+        return *first <= *last;
+    }
+
 private:
     struct Bound {
         double base, slope;
     };
+    // Where two bounds cross (anywhere when they never do).
+    static double turn(const Bound* b) {
+        const double ds = b[0].slope - b[1].slope;
+        const double y = ds == 0 ? 0 : (b[1].base - b[0].base) / ds;
+        return std::isfinite(y) ? y : 0;
+    }
     Bound lo_[2], hi_[2];
     double y_lo_ = -1e300, y_hi_ = 1e300;
+    double low_turn_ = 0, high_turn_ = 0;
 };
 
 // What the culling keeps per shape: whether it is drawn at all, and for wide lines and circles
@@ -649,6 +703,11 @@ struct Culling {
     std::vector<int16_t> limits;
     std::vector<uint8_t> shown; // per character of Shapes::characters
     std::vector<uint64_t> keys; // per text drawn from kept steps, in drawing order
+    struct Flags {
+        const uint8_t* shown;
+        size_t length;
+    };
+    std::vector<Flags> key_shown; // their characters' flags
     // Whether wide lines are culled pixel by pixel where tiles are open: worth it only where
     // they lie many deep, as on a saturated map.
     bool by_pixel = false;
@@ -757,6 +816,15 @@ struct Culling {
                     tiles.set_band(ty, set_lo, set_hi);
                 }
                 drawn = true;
+                continue;
+            }
+            // Most such bands on a saturated map have every pixel the line reaches set: one
+            // test of the band's rows over the line's extent in it tells.
+            int32_t band_first = 0, band_last = 0;
+            if (!reach.band(ty * TILE + 0.5, y_end - 0.5, x0, x1, &band_first, &band_last) ||
+                tiles.band_set(ty, band_first, band_last)) {
+                l[0] = 1;
+                l[1] = 0;
                 continue;
             }
             int32_t lo = INT32_MAX, hi = INT32_MIN;
@@ -923,14 +991,18 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
     }
     // The keys of the texts drawn from kept steps, so that their look-ups start a few texts ahead.
     c.keys.clear();
+    c.key_shown.clear();
     for (size_t k = 0; k < count; ++k) {
         const Shapes::Item item = shapes.items[k];
         const TextShape* t = item.kind == Shapes::TEXT ? &shapes.texts[item.index] : nullptr;
         if (t != nullptr && t->inside && c.culled[k].drawn) {
             c.keys.push_back(text_key(r, t->to_pixels, shapes.characters.data() + t->at));
+            c.key_shown.push_back(Culling::Flags{c.shown.data() + t->at,
+                                                 std::strlen(shapes.characters.data() + t->at)});
         }
     }
-    constexpr size_t AHEAD = 10; // texts between the stages of a look-up read ahead
+    constexpr size_t AHEAD = 10;      // texts between the stages of a look-up read ahead
+    constexpr size_t STEPS_AHEAD = 3; // texts between reading the shown steps and drawing them
     size_t next_key = 0;
     // Shapes drawn only where they are not hidden: the pixels left out are set again by the
     // solid parts of later shapes.
@@ -973,6 +1045,10 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
                 if (ahead < c.keys.size()) {
                     text_prefetch(c.keys[ahead], stage);
                 }
+            }
+            if (next_key + STEPS_AHEAD < c.keys.size()) {
+                const Culling::Flags& f = c.key_shown[next_key + STEPS_AHEAD];
+                text_prefetch(c.keys[next_key + STEPS_AHEAD], 3, f.shown, f.length);
             }
             text_draw(paint, t.to_pixels, shapes.characters.data() + t.at, true,
                       c.shown.data() + t.at, c.keys[next_key++]);

@@ -260,7 +260,7 @@ uint64_t text_key(const Raster& r, const Affine& to_pixels, const char* text) {
     return key_hash(text, placement_of(to_pixels), r.stride, r.width, r.height);
 }
 
-void text_prefetch(uint64_t key, int stage) {
+void text_prefetch(uint64_t key, int stage, const uint8_t* shown, size_t length) {
     const TextCache& cache = text_cache();
     if (cache.slots.empty()) {
         return;
@@ -276,11 +276,31 @@ void text_prefetch(uint64_t key, int stage) {
     if (stage == 1) {
         __builtin_prefetch(entry);
         __builtin_prefetch(reinterpret_cast<const char*>(entry) + 64);
+    } else if (stage == 3) {
+        // The steps of the characters shown, which lie apart from one another.
+        const StrokeSteps& steps = entry->steps;
+        // A guess: an entry of another text of this hash has other steps, and is read no
+        // further than its own characters and the ones flagged.
+        if (shown == nullptr || !steps.recorded || steps.ends.size() != length) {
+            return;
+        }
+        const auto* at = reinterpret_cast<const char*>(steps.at.data());
+        size_t from = 0;
+        for (size_t i = 0; i < steps.ends.size(); ++i) {
+            if (shown[i] != 0) {
+                for (size_t b = from * 4 & ~size_t{63}; b < steps.ends[i] * 4; b += 64) {
+                    __builtin_prefetch(at + b);
+                }
+                __builtin_prefetch(steps.cover.data() + from);
+            }
+            from = steps.ends[i];
+        }
     } else {
         __builtin_prefetch(entry->key.text.data());
         __builtin_prefetch(entry->steps.at.data());
         __builtin_prefetch(entry->steps.cover.data());
         __builtin_prefetch(entry->steps.ends.data());
+        __builtin_prefetch(entry->steps.ends.data() + 16);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "map/draw_geometry.h"
 
+#include <cstddef>
+
 namespace draw_impl {
 
 // A one-pixel line between two pixel positions at least INSIDE_MARGIN from every edge of the
@@ -22,9 +24,11 @@ void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool 
 
 // The key under which the steps of a text inside the area are kept.
 uint64_t text_key(const Raster& r, const Affine& to_pixels, const char* text);
-// Starts loading what drawing the text of that key will read, in three stages a few texts apart
-// (0, 1, 2: each stage reads what the one before loaded). Changes nothing; can't fail.
-void text_prefetch(uint64_t key, int stage);
+// Starts loading what drawing the text of that key will read, in four stages a few texts apart
+// (0, 1, 2, 3: each stage reads what the one before loaded; the last, the steps of the
+// characters that shown flags, one per character of the text's length). Changes nothing; can't
+// fail.
+void text_prefetch(uint64_t key, int stage, const uint8_t* shown = nullptr, size_t length = 0);
 
 // Starts a new drawing: texts not drawn since the drawing before last are let go.
 void text_cache_next_drawing();
