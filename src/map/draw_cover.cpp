@@ -992,13 +992,18 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
     // The keys of the texts drawn from kept steps, so that their look-ups start a few texts ahead.
     c.keys.clear();
     c.key_shown.clear();
+    const bool far = text_steps_far();
     for (size_t k = 0; k < count; ++k) {
         const Shapes::Item item = shapes.items[k];
         const TextShape* t = item.kind == Shapes::TEXT ? &shapes.texts[item.index] : nullptr;
         if (t != nullptr && t->inside && c.culled[k].drawn) {
             c.keys.push_back(text_key(r, t->to_pixels, shapes.characters.data() + t->at));
-            c.key_shown.push_back(Culling::Flags{c.shown.data() + t->at,
-                                                 std::strlen(shapes.characters.data() + t->at)});
+            // A text shown whole is read straight through, which needs no reading ahead; nor
+            // do steps that the caches hold.
+            const size_t length = std::strlen(shapes.characters.data() + t->at);
+            const uint8_t* shown = c.shown.data() + t->at;
+            c.key_shown.push_back(Culling::Flags{
+                far && std::memchr(shown, 0, length) != nullptr ? shown : nullptr, length});
         }
     }
     constexpr size_t AHEAD = 10;      // texts between the stages of a look-up read ahead
@@ -1046,7 +1051,8 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
                     text_prefetch(c.keys[ahead], stage);
                 }
             }
-            if (next_key + STEPS_AHEAD < c.keys.size()) {
+            if (next_key + STEPS_AHEAD < c.keys.size() &&
+                c.key_shown[next_key + STEPS_AHEAD].shown != nullptr) {
                 const Culling::Flags& f = c.key_shown[next_key + STEPS_AHEAD];
                 text_prefetch(c.keys[next_key + STEPS_AHEAD], 3, f.shown, f.length);
             }

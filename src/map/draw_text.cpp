@@ -139,6 +139,7 @@ struct TextCache {
     std::vector<Slot> slots;
     TextKey probe;
     uint64_t drawing = 1;
+    size_t kept_steps = 0; // over every entry
 
     size_t first_slot(uint64_t hash) const { return hash & (slots.size() - 1); }
 
@@ -335,6 +336,7 @@ void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool 
             // Every character is recorded, shown here or not, for drawings that show it.
             draw_text_strokes(r, to_pixels, text, true, &steps, nullptr);
             steps.recorded = true;
+            cache.kept_steps += steps.at.size();
         }
         steps.used = cache.drawing;
         draw_steps(r, steps, shown);
@@ -344,15 +346,29 @@ void text_draw(const Raster& r, const Affine& to_pixels, const char* text, bool 
 void text_cache_next_drawing() {
     TextCache& cache = text_cache();
     const size_t before = cache.entries.size();
-    std::erase_if(cache.entries, [&](const auto& t) { return t->steps.used + 1 < cache.drawing; });
+    std::erase_if(cache.entries, [&](const auto& t) {
+        if (t->steps.used + 1 >= cache.drawing) {
+            return false;
+        }
+        cache.kept_steps -= t->steps.at.size();
+        return true;
+    });
     if (cache.entries.size() != before) {
         cache.rebuild();
     }
     ++cache.drawing;
 }
 
+bool text_steps_far() {
+    // Five bytes a step: steps of a few megabytes stay in the caches from one drawing to the
+    // next; tens of megabytes come from memory.
+    constexpr size_t NEAR_STEPS = (8u << 20) / 5;
+    return text_cache().kept_steps > NEAR_STEPS;
+}
+
 void text_cache_clear() {
     TextCache& cache = text_cache();
+    cache.kept_steps = 0;
     cache.entries.clear();
     cache.slots.clear();
 }

@@ -30,6 +30,10 @@ uint64_t text_key(const Raster& r, const Affine& to_pixels, const char* text);
 // fail.
 void text_prefetch(uint64_t key, int stage, const uint8_t* shown = nullptr, size_t length = 0);
 
+// Whether the kept steps are more than a core's caches hold, so that reading the shown ones
+// ahead (text_prefetch stage 3) pays.
+bool text_steps_far();
+
 // Starts a new drawing: texts not drawn since the drawing before last are let go.
 void text_cache_next_drawing();
 // Lets go of every kept text (the font changed).
