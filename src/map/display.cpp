@@ -33,6 +33,41 @@ QImage thumbnail; // the zoom box's drawing buffer; display mutex
 
 // The link pass' working lists, kept between drawings to save allocations; display mutex.
 std::vector<Link*> link_walk;
+
+// The places on the ring of count stations, each with its label's turn; worked out again only
+// when the count changes, since a busy map's sines and cosines cost more than its circles.
+struct RingPlace {
+    double x, y;
+    draw::Turn label;
+};
+std::vector<RingPlace> ring_places;
+int32_t ring_count = -1;
+
+RingPlace place_of(int32_t k, int32_t count) {
+    const double angle = 2 * std::numbers::pi * k / count;
+    RingPlace p{RING_RADIUS * std::cos(angle), RING_RADIUS * std::sin(angle), {}};
+    const double degrees = angle * 180.0 / std::numbers::pi;
+    // Labels run outward along the radius and read left to right on both halves.
+    p.label = draw::turn_of(p.x < 0 ? degrees + 180.0 : degrees);
+    return p;
+}
+
+// Place k of count: from the table while the list holds as many nodes as it counts.
+const RingPlace& ring_place(int32_t k, int32_t count) {
+    if (count != ring_count) {
+        ring_places.resize(static_cast<size_t>(std::max(count, 0)));
+        for (int32_t i = 0; i < count; ++i) {
+            ring_places[static_cast<size_t>(i)] = place_of(i, count);
+        }
+        ring_count = count;
+    }
+    if (k < count) {
+        return ring_places[static_cast<size_t>(k)];
+    }
+    static RingPlace beyond;
+    beyond = place_of(k, count);
+    return beyond;
+}
 std::vector<draw::Line> strokes;
 
 // Where the last drawing put each drawn node, in world units, and the view it was drawn with:
@@ -179,9 +214,9 @@ void display_draw(Network* network) {
     int32_t k = 0;
     for (ListElement* e = network->node_list->head; e != nullptr; e = e->next, ++k) {
         auto* node = static_cast<Node*>(e->data);
-        const double angle = 2 * std::numbers::pi * k / count;
-        const double x = RING_RADIUS * std::cos(angle);
-        const double y = RING_RADIUS * std::sin(angle);
+        const RingPlace& place = ring_place(k, count);
+        const double x = place.x;
+        const double y = place.y;
         node->x = x;
         node->y = y;
         draw::color(7);
@@ -205,13 +240,10 @@ void display_draw(Network* network) {
         const double w = by_name ? node->name_width : node->address_width;
         const double h = by_name ? node->name_height : node->address_height;
         const double hh = show_vendor ? h + 0.003 : h;
-        const double degrees = angle * 180.0 / std::numbers::pi;
-        // Labels run outward along the radius and read left to right on both halves.
+        draw::rotate(place.label);
         if (x < 0) {
-            draw::rot(degrees + 180.0, 'z');
             draw::translate(-(term + w + gap), hh / 2 - h, 0);
         } else {
-            draw::rot(degrees, 'z');
             draw::translate(term + gap, hh / 2 - h, 0);
         }
         draw::move(0, 0, 0);

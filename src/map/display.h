@@ -72,6 +72,13 @@ void pushmatrix();
 void popmatrix();
 // Rotation by degrees about an axis; only 'z' (and 'Z') rotates the plane, others do nothing.
 void rot(double degrees, char axis);
+// A rotation of the plane by degrees, worked out once for many uses: rotate(turn_of(d)) is
+// rot(d, 'z').
+struct Turn {
+    double cos, sin;
+};
+Turn turn_of(double degrees);
+void rotate(const Turn& turn);
 void translate(double x, double y, double z);
 // Sets the current point (through the current transformation).
 void move(double x, double y, double z);

@@ -303,9 +303,17 @@ void rot(double degrees, char axis) {
     if (axis != 'z' && axis != 'Z') {
         return;
     }
-    Layer& l = layer();
+    rotate(turn_of(degrees));
+}
+
+Turn turn_of(double degrees) {
     const double a = degrees * std::numbers::pi / 180.0;
-    const Affine r{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+    return Turn{std::cos(a), std::sin(a)};
+}
+
+void rotate(const Turn& turn) {
+    Layer& l = layer();
+    const Affine r{turn.cos, turn.sin, -turn.sin, turn.cos, 0, 0};
     l.matrix = r.then(l.matrix);
 }
 
