@@ -33,6 +33,7 @@ QImage thumbnail; // the zoom box's drawing buffer; display mutex
 
 // The link pass' working lists, kept between drawings to save allocations; display mutex.
 std::vector<Link*> link_walk;
+std::vector<Node*> node_walk;
 
 // The places on the ring of count stations, each with its label's turn; worked out again only
 // when the count changes, since a busy map's sines and cosines cost more than its circles.
@@ -210,10 +211,25 @@ void display_draw(Network* network) {
 
     // Node pass: every node gets its place on the ring; active ones (or all) are drawn.
     draw::htextsize(label_size, label_size);
+    // The nodes are gathered first and read ahead, as the links are below.
+    node_walk.clear();
+    for (ListElement* e = network->node_list->head; e != nullptr; e = e->next) {
+        node_walk.push_back(static_cast<Node*>(e->data));
+    }
     const int32_t count = network->node_count;
-    int32_t k = 0;
-    for (ListElement* e = network->node_list->head; e != nullptr; e = e->next, ++k) {
-        auto* node = static_cast<Node*>(e->data);
+    constexpr size_t NODES_AHEAD = 4;
+    for (size_t i = 0; i < node_walk.size(); ++i) {
+        if (i + NODES_AHEAD < node_walk.size()) {
+            const Node* next = node_walk[i + NODES_AHEAD];
+            __builtin_prefetch(&next->active);
+            __builtin_prefetch(&next->byte_rate.average);
+            __builtin_prefetch(&next->name_text);
+            __builtin_prefetch(&next->address_buf);
+            __builtin_prefetch(&next->address_width);
+            __builtin_prefetch(&next->x);
+        }
+        Node* node = node_walk[i];
+        const auto k = static_cast<int32_t>(i);
         const RingPlace& place = ring_place(k, count);
         const double x = place.x;
         const double y = place.y;
