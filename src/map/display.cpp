@@ -42,7 +42,6 @@ struct RingPlace {
     draw::Turn label;
 };
 std::vector<RingPlace> ring_places;
-int32_t ring_count = -1;
 
 RingPlace place_of(int32_t k, int32_t count) {
     const double angle = 2 * std::numbers::pi * k / count;
@@ -55,12 +54,11 @@ RingPlace place_of(int32_t k, int32_t count) {
 
 // Place k of count: from the table while the list holds as many nodes as it counts.
 const RingPlace& ring_place(int32_t k, int32_t count) {
-    if (count != ring_count) {
+    if (ring_places.size() != static_cast<size_t>(std::max(count, 0))) {
         ring_places.resize(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; ++i) {
             ring_places[static_cast<size_t>(i)] = place_of(i, count);
         }
-        ring_count = count;
     }
     if (k < count) {
         return ring_places[static_cast<size_t>(k)];

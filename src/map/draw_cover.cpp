@@ -702,12 +702,14 @@ struct Culling {
     std::vector<Region> regions; // per line
     std::vector<int16_t> limits;
     std::vector<uint8_t> shown; // per character of Shapes::characters
-    std::vector<uint64_t> keys; // per text drawn from kept steps, in drawing order
-    struct Flags {
+    // Per text drawn from kept steps, in drawing order: its key, and its characters' flags where
+    // their steps are worth reading ahead (else null).
+    struct KeptText {
+        uint64_t key;
         const uint8_t* shown;
         size_t length;
     };
-    std::vector<Flags> key_shown; // their characters' flags
+    std::vector<KeptText> kept;
     // Whether wide lines are culled pixel by pixel where tiles are open: worth it only where
     // they lie many deep, as on a saturated map.
     bool by_pixel = false;
@@ -990,19 +992,19 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
         }
     }
     // The keys of the texts drawn from kept steps, so that their look-ups start a few texts ahead.
-    c.keys.clear();
-    c.key_shown.clear();
+    c.kept.clear();
     const bool far = text_steps_far();
     for (size_t k = 0; k < count; ++k) {
         const Shapes::Item item = shapes.items[k];
         const TextShape* t = item.kind == Shapes::TEXT ? &shapes.texts[item.index] : nullptr;
         if (t != nullptr && t->inside && c.culled[k].drawn) {
-            c.keys.push_back(text_key(r, t->to_pixels, shapes.characters.data() + t->at));
             // A text shown whole is read straight through, which needs no reading ahead; nor
             // do steps that the caches hold.
-            const size_t length = std::strlen(shapes.characters.data() + t->at);
+            const char* text = shapes.characters.data() + t->at;
+            const size_t length = std::strlen(text);
             const uint8_t* shown = c.shown.data() + t->at;
-            c.key_shown.push_back(Culling::Flags{
+            c.kept.push_back(Culling::KeptText{
+                text_key(r, t->to_pixels, text),
                 far && std::memchr(shown, 0, length) != nullptr ? shown : nullptr, length});
         }
     }
@@ -1047,17 +1049,17 @@ void draw_shapes(const Raster& r, const Shapes& shapes) {
             }
             for (int stage = 0; stage < 3; ++stage) {
                 const size_t ahead = next_key + (3 - stage) * AHEAD;
-                if (ahead < c.keys.size()) {
-                    text_prefetch(c.keys[ahead], stage);
+                if (ahead < c.kept.size()) {
+                    text_prefetch(c.kept[ahead].key, stage);
                 }
             }
-            if (next_key + STEPS_AHEAD < c.keys.size() &&
-                c.key_shown[next_key + STEPS_AHEAD].shown != nullptr) {
-                const Culling::Flags& f = c.key_shown[next_key + STEPS_AHEAD];
-                text_prefetch(c.keys[next_key + STEPS_AHEAD], 3, f.shown, f.length);
+            if (next_key + STEPS_AHEAD < c.kept.size() &&
+                c.kept[next_key + STEPS_AHEAD].shown != nullptr) {
+                const Culling::KeptText& k = c.kept[next_key + STEPS_AHEAD];
+                text_prefetch(k.key, 3, k.shown, k.length);
             }
             text_draw(paint, t.to_pixels, shapes.characters.data() + t.at, true,
-                      c.shown.data() + t.at, c.keys[next_key++]);
+                      c.shown.data() + t.at, c.kept[next_key++].key);
             break;
         }
         }
